@@ -1,0 +1,29 @@
+// Tasks cross the C seam as heap-held std::functions, released by the host when done.
+#include "toolkit/binding/host_loop.h"
+
+#include "toolkit/binding/host.h"
+
+namespace tk {
+
+namespace {
+void runOnce(void* data) {
+  auto* task = static_cast<Task*>(data);
+  (*task)();
+  delete task;
+}
+void runRepeated(void* data) { (*static_cast<Task*>(data))(); }
+void release(void* data) { delete static_cast<Task*>(data); }
+}  // namespace
+
+void HostLoop::post(Task task) { host().post_task(host().host, runOnce, new Task(std::move(task))); }
+
+TimerId HostLoop::startTimer(Duration delay, Repeat repeat, Task task) {
+  return host().start_timer(host().host, delay.count(), repeat == Repeat::periodic ? 1 : 0, runRepeated,
+                            new Task(std::move(task)), release);
+}
+
+void HostLoop::cancelTimer(TimerId id) { host().cancel_timer(host().host, id); }
+
+TimePoint HostLoop::now() const { return TimePoint{host().now_us(host().host)}; }
+
+}  // namespace tk

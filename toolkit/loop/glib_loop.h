@@ -1,0 +1,33 @@
+// A UiLoop on the thread-default GLib main context, the loop that GTK runs in production.
+#pragma once
+
+#include <glib.h>
+
+#include <map>
+#include <memory>
+
+#include "toolkit/loop/ui_loop.h"
+
+namespace tk {
+
+class GLibLoop final : public UiLoop {
+ public:
+  GLibLoop() = default;
+  GLibLoop(const GLibLoop&) = delete;
+  GLibLoop& operator=(const GLibLoop&) = delete;
+  ~GLibLoop() override;
+
+  void post(Task task) override;
+  TimerId startTimer(Duration delay, Repeat repeat, Task task) override;
+  void cancelTimer(TimerId id) override;
+  TimePoint now() const override { return TimePoint{g_get_monotonic_time()}; }
+
+ private:
+  struct Timer;
+  static gboolean timerFired(gpointer data);
+
+  std::map<TimerId, std::unique_ptr<Timer>> timers_;
+  TimerId next_id_ = 1;
+};
+
+}  // namespace tk
