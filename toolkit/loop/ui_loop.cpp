@@ -16,4 +16,6 @@ UiLoop& uiLoop() {
 
 void installUiLoop(UiLoop* loop) { installed_loop = loop; }
 
+bool hasUiLoop() { return installed_loop != nullptr; }
+
 }  // namespace tk

@@ -38,5 +38,6 @@ namespace tk {
 UiLoop& uiLoop();
 // Installs `loop` as the process's loop (nullptr uninstalls); the caller keeps ownership.
 void installUiLoop(UiLoop* loop);
+bool hasUiLoop();
 
 }  // namespace tk

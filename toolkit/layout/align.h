@@ -1,0 +1,31 @@
+// Places its child, loosely constrained, at an alignment within the space it takes.
+#pragma once
+
+#include "toolkit/layout/single_child.h"
+
+namespace tk {
+
+class Align : public SingleChildRenderWidget {
+ public:
+  Align(Alignment alignment, WidgetPtr child, Key key = {})
+      : SingleChildRenderWidget(std::move(child), std::move(key)), alignment_(alignment) {}
+  Size layout(RenderElement& self, const BoxConstraints& constraints) const override {
+    if (self.childCount() == 0) return constraints.biggest();
+    Size child = self.layoutChild(0, constraints.loosen());
+    // Unbounded directions shrink to the child.
+    Size size = constraints.constrain({constraints.hasBoundedWidth() ? kInfinity : child.width,
+                                       constraints.hasBoundedHeight() ? kInfinity : child.height});
+    self.placeChild(0, alignment_.place(child, size));
+    return size;
+  }
+
+ private:
+  Alignment alignment_;
+};
+
+class Center : public Align {
+ public:
+  explicit Center(WidgetPtr child, Key key = {}) : Align(Alignment::center(), std::move(child), std::move(key)) {}
+};
+
+}  // namespace tk

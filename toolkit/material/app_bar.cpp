@@ -1,0 +1,68 @@
+// Toolbar geometry: leading in the first 56 pixels, the title 16 pixels after it, actions at the end.
+#include "toolkit/material/app_bar.h"
+
+#include "toolkit/layout/align.h"
+#include "toolkit/layout/decorated_box.h"
+#include "toolkit/layout/flex.h"
+#include "toolkit/layout/sized_box.h"
+#include "toolkit/painting/text.h"
+#include "toolkit/theme/theme.h"
+#include "toolkit/widgets/render_widget.h"
+
+namespace tk {
+
+namespace {
+
+// Lays out [leading?, title, actions...] along a toolbar of fixed height.
+class ToolbarLayout : public RenderWidget {
+ public:
+  ToolbarLayout(WidgetPtr leading, WidgetPtr title, WidgetPtr actions)
+      : leading_(std::move(leading)), title_(std::move(title)), actions_(std::move(actions)) {}
+  std::vector<WidgetPtr> children() const override {
+    std::vector<WidgetPtr> list;
+    if (leading_) list.push_back(leading_);
+    list.push_back(title_);
+    list.push_back(actions_);
+    return list;
+  }
+  Size layout(RenderElement& self, const BoxConstraints& constraints) const override {
+    const Size size = constraints.constrain({constraints.maxWidth, kToolbarHeight});
+    const BoxConstraints loose{0, size.width, 0, size.height};
+    std::size_t index = 0;
+    double title_left = 16;
+    if (leading_) {
+      Size leading = self.layoutChild(index, BoxConstraints{0, kToolbarHeight, 0, size.height});
+      self.placeChild(index++, {(kToolbarHeight - leading.width) / 2, (size.height - leading.height) / 2});
+      title_left = kToolbarHeight + 16;
+    }
+    const std::size_t title_index = index++;
+    Size actions = self.layoutChild(index, loose);
+    self.placeChild(index, {size.width - actions.width, (size.height - actions.height) / 2});
+    Size title = self.layoutChild(title_index, BoxConstraints{0, std::max(0.0, size.width - title_left - actions.width - 16),
+                                                             0, size.height});
+    self.placeChild(title_index, {title_left, (size.height - title.height) / 2});
+    return size;
+  }
+
+ private:
+  WidgetPtr leading_;
+  WidgetPtr title_;
+  WidgetPtr actions_;
+};
+
+}  // namespace
+
+WidgetPtr AppBar::build(BuildContext& context) const {
+  const ThemeData& theme = Theme::of(context);
+  TextStyle title_style = theme.text.titleLarge;
+  title_style.color = theme.appBarForeground;
+  auto title = make<DefaultTextStyle>(title_style, slots_.title ? slots_.title : make<SizedBox>(0, 0));
+  auto actions = make<Row>(slots_.actions, Flex::Options{MainAxisAlignment::end, MainAxisSize::min});
+  std::vector<WidgetPtr> rows{make<ToolbarLayout>(slots_.leading, title, actions)};
+  if (slots_.bottom) rows.push_back(make<SizedBox>(-1, slots_.bottom_height, slots_.bottom));
+  return make<ColoredBox>(theme.appBarBackground,
+                          make<Column>(rows, Flex::Options{MainAxisAlignment::start, MainAxisSize::min,
+                                                           CrossAxisAlignment::stretch}));
+}
+
+}  // namespace tk

@@ -1,0 +1,53 @@
+// Material buttons: a text button for dialog actions and an icon button for bars.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "toolkit/foundation/color.h"
+#include "toolkit/widgets/framework.h"
+
+namespace tk {
+
+// A label in the theme's primary colour on a pill that ripples when pressed.
+class TextButton : public StatelessWidget {
+ public:
+  TextButton(std::string label, std::function<void()> on_pressed, Key key = {})
+      : StatelessWidget(std::move(key)), label_(std::move(label)), on_pressed_(std::move(on_pressed)) {}
+  WidgetPtr build(BuildContext& context) const override;
+
+ private:
+  std::string label_;
+  std::function<void()> on_pressed_;
+};
+
+// An icon of `icon_size` with 8 pixels around it and a circular ripple.
+class IconButton : public StatelessWidget {
+ public:
+  IconButton(WidgetPtr icon, double icon_size, std::function<void()> on_pressed, Key key = {})
+      : StatelessWidget(std::move(key)), icon_(std::move(icon)), icon_size_(icon_size),
+        on_pressed_(std::move(on_pressed)) {}
+  WidgetPtr build(BuildContext& context) const override;
+
+ private:
+  WidgetPtr icon_;
+  double icon_size_;
+  std::function<void()> on_pressed_;
+};
+
+// The standard back arrow, drawn as a vector icon of `size` in `color`.
+class BackArrowIcon : public StatelessWidget {
+ public:
+  BackArrowIcon(Color color, double size = 24, Key key = {})
+      : StatelessWidget(std::move(key)), color_(color), size_(size) {}
+  WidgetPtr build(BuildContext& context) const override;
+
+ private:
+  Color color_;
+  double size_;
+};
+
+// An icon button with the back arrow that pops the current route.
+WidgetPtr backButton(Color color);
+
+}  // namespace tk

@@ -1,0 +1,113 @@
+// Ripples advance on frames only while one is visible.
+#include "toolkit/material/ink_well.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "toolkit/gestures/tap_region.h"
+#include "toolkit/layout/decorated_box.h"
+#include "toolkit/layout/single_child.h"
+#include "toolkit/theme/theme.h"
+#include "toolkit/widgets/binding.h"
+
+namespace tk {
+
+namespace {
+
+// Paints the child, then the ripples over it, clipped to the well's shape.
+class RipplePainter : public SingleChildRenderWidget {
+ public:
+  RipplePainter(std::vector<Ripple> ripples, InkWell::Style style, Color color, TimePoint now, WidgetPtr child)
+      : SingleChildRenderWidget(std::move(child), {}),
+        ripples_(std::move(ripples)),
+        style_(style),
+        color_(color),
+        now_(now) {}
+
+  void paint(RenderElement& self, cairo_t* cr, Offset origin) const override {
+    self.paintChildren(cr, origin);
+    if (ripples_.empty()) return;
+    const Size size = self.size();
+    cairo_save(cr);
+    if (style_.circular) {
+      cairo_arc(cr, origin.x + size.width / 2, origin.y + size.height / 2, std::min(size.width, size.height) / 2, 0,
+                2 * M_PI);
+    } else {
+      roundedRectPath(cr, {origin.x, origin.y, size.width, size.height}, style_.radius);
+    }
+    cairo_clip(cr);
+    const double max_radius = std::hypot(size.width, size.height);
+    for (const Ripple& ripple : ripples_) {
+      const double spread = std::min(1.0, double((now_ - ripple.started).count()) / kRippleSpread.count());
+      double opacity = 1.0;
+      if (ripple.released) {
+        const TimePoint fade_from = std::max(*ripple.released, ripple.started + kRippleSpread);
+        opacity = 1.0 - std::clamp(double((now_ - fade_from).count()) / kRippleFade.count(), 0.0, 1.0);
+      }
+      cairo_set_source_rgba(cr, color_.red(), color_.green(), color_.blue(), color_.alpha() * opacity);
+      cairo_arc(cr, origin.x + ripple.center.x, origin.y + ripple.center.y, max_radius * (0.3 + 0.7 * spread), 0,
+                2 * M_PI);
+      cairo_fill(cr);
+    }
+    cairo_restore(cr);
+  }
+
+ private:
+  std::vector<Ripple> ripples_;
+  InkWell::Style style_;
+  Color color_;
+  TimePoint now_;
+};
+
+class InkWellState : public StateOf<InkWell> {
+ public:
+  InkWellState() : ticker_([this](Duration) { advance(); }) {}
+
+  WidgetPtr build(BuildContext& context) override {
+    Color color = widget().style().color;
+    if (color.alpha() == 0) color = Color{Theme::of(context).colors.onSurface}.withOpacity(0.12);
+    auto painter = make<RipplePainter>(ripples_, widget().style(), color, WidgetsBinding::instance().frameTime(),
+                                       widget().child());
+    return make<TapRegion>(TapRegion::Callbacks{[this](Offset at) { press(at); }, [this] { tap(); },
+                                                [this] { release(); }},
+                           painter);
+  }
+
+  void dispose() override { ticker_.stop(); }
+
+ private:
+  void press(Offset at) {
+    setState([&] { ripples_.push_back(Ripple{at, uiLoop().now(), std::nullopt}); });
+    if (!ticker_.active()) ticker_.start();
+  }
+  void release() {
+    setState([&] {
+      for (Ripple& ripple : ripples_)
+        if (!ripple.released) ripple.released = uiLoop().now();
+    });
+  }
+  void tap() {
+    release();
+    // Copied: the handler may rebuild this well's parent.
+    auto on_tap = widget().onTap();
+    if (on_tap) on_tap();
+  }
+  void advance() {
+    const TimePoint now = WidgetsBinding::instance().frameTime();
+    setState([&] {
+      std::erase_if(ripples_, [&](const Ripple& r) {
+        return r.released && now >= std::max(*r.released, r.started + kRippleSpread) + kRippleFade;
+      });
+    });
+    if (ripples_.empty()) ticker_.stop();
+  }
+
+  std::vector<Ripple> ripples_;
+  Ticker ticker_;
+};
+
+}  // namespace
+
+std::unique_ptr<State> InkWell::createState() const { return std::make_unique<InkWellState>(); }
+
+}  // namespace tk

@@ -1,0 +1,48 @@
+// A tappable area with the standard ripple: a circle spreads from the press and fades after release.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "toolkit/animation/ticker.h"
+#include "toolkit/foundation/color.h"
+#include "toolkit/widgets/framework.h"
+
+namespace tk {
+
+struct InkStyle {
+  double radius = 0;           // corner radius of the area the ripple is clipped to
+  Color color = kTransparent;  // ripple colour; transparent takes the theme's onSurface at 12%
+  bool circular = false;       // clip to the inscribed circle (icon buttons)
+};
+
+class InkWell : public StatefulWidget {
+ public:
+  using Style = InkStyle;
+  InkWell(std::function<void()> on_tap, WidgetPtr child, Style style = {}, Key key = {})
+      : StatefulWidget(std::move(key)), on_tap_(std::move(on_tap)), child_(std::move(child)), style_(style) {}
+  std::unique_ptr<State> createState() const override;
+
+  const std::function<void()>& onTap() const { return on_tap_; }
+  const WidgetPtr& child() const { return child_; }
+  const Style& style() const { return style_; }
+
+ private:
+  std::function<void()> on_tap_;
+  WidgetPtr child_;
+  Style style_;
+};
+
+// One ripple's geometry and timing, in the well's coordinates.
+struct Ripple {
+  Offset center;
+  TimePoint started{0};
+  std::optional<TimePoint> released;
+};
+
+// Ripple timing: spread while held, then fade.
+inline constexpr Duration kRippleSpread{225000};
+inline constexpr Duration kRippleFade{375000};
+
+}  // namespace tk

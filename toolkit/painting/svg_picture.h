@@ -1,0 +1,33 @@
+// An SVG picture from the asset bundle, drawn as vectors at the requested logical size.
+#pragma once
+
+#include <string>
+
+#include "toolkit/widgets/render_widget.h"
+
+namespace tk {
+
+class SvgPicture : public RenderWidget {
+ public:
+  // `asset` is the bundle path, "assets/" included.
+  SvgPicture(std::string asset, double width, double height, Key key = {})
+      : RenderWidget(std::move(key)), asset_(std::move(asset)), width_(width), height_(height) {}
+  Size layout(RenderElement& self, const BoxConstraints& constraints) const override;
+  void paint(RenderElement& self, cairo_t* cr, Offset origin) const override;
+  const std::string& asset() const { return asset_; }
+
+ private:
+  std::string asset_;
+  double width_;
+  double height_;
+};
+
+// Parses each file once per process; a missing or broken file draws nothing.
+class SvgCache {
+ public:
+  static void draw(const std::string& asset, cairo_t* cr, Rect viewport);
+  // How many files have been parsed (for tests).
+  static int parsedCount();
+};
+
+}  // namespace tk

@@ -1,0 +1,53 @@
+// Text set with Pango, in the surrounding default style unless told otherwise.
+#pragma once
+
+#include <string>
+
+#include "toolkit/painting/text_style.h"
+#include "toolkit/widgets/framework.h"
+#include "toolkit/widgets/render_widget.h"
+
+namespace tk {
+
+// Gives the text style for the text below it.
+class DefaultTextStyle : public StatelessWidget {
+ public:
+  DefaultTextStyle(TextStyle style, WidgetPtr child, Key key = {})
+      : StatelessWidget(std::move(key)), style_(style), child_(std::move(child)) {}
+  WidgetPtr build(BuildContext&) const override { return child_; }
+  const TextStyle& style() const { return style_; }
+  // The style in force at `context`, with the toolkit's fallback for what no ancestor sets.
+  static TextStyle of(const BuildContext& context);
+
+ private:
+  TextStyle style_;
+  WidgetPtr child_;
+};
+
+class Text : public StatelessWidget {
+ public:
+  explicit Text(std::string text, TextStyle style = {}, Key key = {})
+      : StatelessWidget(std::move(key)), text_(std::move(text)), style_(style) {}
+  WidgetPtr build(BuildContext& context) const override;
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+  TextStyle style_;
+};
+
+// Text with a fully resolved style: measures and paints itself.
+class RawText : public RenderWidget {
+ public:
+  RawText(std::string text, TextStyle style) : text_(std::move(text)), style_(style) {}
+  Size layout(RenderElement& self, const BoxConstraints& constraints) const override;
+  void paint(RenderElement& self, cairo_t* cr, Offset origin) const override;
+  const std::string& text() const { return text_; }
+  const TextStyle& style() const { return style_; }
+
+ private:
+  std::string text_;
+  TextStyle style_;
+};
+
+}  // namespace tk

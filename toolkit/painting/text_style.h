@@ -1,0 +1,25 @@
+// How text looks: size in logical pixels, weight, colour; unset fields come from the surrounding default.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "toolkit/foundation/color.h"
+
+namespace tk {
+
+inline constexpr const char* kDefaultFontFamily = "Noto Sans CJK SC";
+
+struct TextStyle {
+  std::optional<double> size;
+  std::optional<int> weight;  // 400 regular, 500 medium, 700 bold
+  std::optional<Color> color;
+
+  // This style with the unset fields taken from `fallback`.
+  TextStyle over(const TextStyle& fallback) const {
+    return {size ? size : fallback.size, weight ? weight : fallback.weight, color ? color : fallback.color};
+  }
+  double sizeOr(double v) const { return size.value_or(v); }
+};
+
+}  // namespace tk

@@ -1,0 +1,184 @@
+// Frames are drawn only when asked for: by a state change, a running ticker or a new root.
+#include "toolkit/widgets/binding.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "toolkit/animation/ticker.h"
+#include "toolkit/binding/host.h"
+#include "toolkit/binding/host_loop.h"
+#include "toolkit/gestures/tap_region.h"
+
+namespace tk {
+
+namespace {
+std::unique_ptr<WidgetsBinding>& bindingSlot() {
+  static std::unique_ptr<WidgetsBinding> binding;
+  return binding;
+}
+WidgetPtr pending_root;
+}  // namespace
+
+WidgetsBinding& WidgetsBinding::instance() {
+  auto& slot = bindingSlot();
+  if (!slot) slot.reset(new WidgetsBinding());
+  return *slot;
+}
+
+WidgetsBinding& WidgetsBinding::ensureInitialized() {
+  // In production the host's loop is the UI loop; a test host has installed its fake clock already.
+  static HostLoop host_loop;
+  if (!hasUiLoop()) installUiLoop(&host_loop);
+  return instance();
+}
+
+void WidgetsBinding::resetForTesting() {
+  auto& slot = bindingSlot();
+  if (slot && slot->root_) {
+    slot->root_->unmount();
+    slot->root_.reset();
+  }
+  pending_root.reset();
+  slot.reset();
+}
+
+void WidgetsBinding::attachRootWidget(WidgetPtr app) {
+  assert(!root_ && !pending_root && "the root is attached once");
+  pending_root = std::move(app);
+  scheduleFrame();
+}
+
+void WidgetsBinding::scheduleBuild(Element* element) {
+  dirty_.push_back(element);
+  scheduleFrame();
+}
+
+void WidgetsBinding::scheduleFrame() {
+  // Inside a frame the end of the frame decides whether another one is needed.
+  if (frame_scheduled_ || in_frame_) return;
+  frame_scheduled_ = true;
+  if (hasHost()) host().schedule_frame(host().host);
+}
+
+void WidgetsBinding::forget(Element* element) {
+  dirty_.erase(std::remove(dirty_.begin(), dirty_.end(), element), dirty_.end());
+  if (pointer_target_ == element) pointer_target_ = nullptr;
+}
+
+void WidgetsBinding::buildDirtyElements() {
+  if (pending_root) {
+    root_ = pending_root->createElement(pending_root);
+    pending_root.reset();
+    root_->mount(nullptr);
+  }
+  while (!dirty_.empty()) {
+    std::vector<Element*> batch;
+    batch.swap(dirty_);
+    // Parents first: rebuilding a parent may rebuild (and clean) its dirty children.
+    std::stable_sort(batch.begin(), batch.end(), [](Element* a, Element* b) { return a->depth() < b->depth(); });
+    for (Element* element : batch) element->rebuild();
+  }
+}
+
+void WidgetsBinding::layoutRoot() {
+  if (root_) root_->layout(BoxConstraints::tight(view_size_));
+}
+
+void WidgetsBinding::setViewMetrics(Size size, double device_scale) {
+  if (size == view_size_ && device_scale == device_scale_) return;
+  view_size_ = size;
+  device_scale_ = device_scale;
+  scheduleFrame();
+}
+
+void WidgetsBinding::flushLayout() {
+  buildDirtyElements();
+  layoutRoot();
+}
+
+void WidgetsBinding::drawFrame(cairo_t* cr, Size size, double device_scale, TimePoint frame_time) {
+  in_frame_ = true;
+  frame_scheduled_ = false;
+  frame_time_ = frame_time;
+  view_size_ = size;
+  device_scale_ = device_scale;
+
+  // A ticker may stop itself or others while ticking.
+  std::vector<Ticker*> ticking(tickers_.begin(), tickers_.end());
+  for (Ticker* ticker : ticking)
+    if (tickers_.count(ticker)) ticker->tick(frame_time);
+
+  buildDirtyElements();
+  layoutRoot();
+  if (root_) root_->paint(cr, {0, 0});
+  ++frames_drawn_;
+  in_frame_ = false;
+  if (!tickers_.empty() || !dirty_.empty()) scheduleFrame();
+}
+
+namespace {
+
+const TapRegion* tapRegionOf(Element* element) { return dynamic_cast<const TapRegion*>(&element->widget()); }
+
+// The innermost tap region under `position`, if any.
+Element* tapTargetAt(Element* root, Offset position) {
+  HitTestResult result;
+  if (!root || !root->hitTest(position, result)) return nullptr;
+  for (Element* element : result.path())
+    if (tapRegionOf(element)) return element;
+  return nullptr;
+}
+
+bool contains(Element* element, Offset position) {
+  const Offset origin = element->globalOffset();
+  return Rect{origin.x, origin.y, element->size().width, element->size().height}.contains(position);
+}
+
+}  // namespace
+
+void WidgetsBinding::handlePointer(const TbPointerEvent& event) {
+  const Offset position{event.x, event.y};
+  switch (event.phase) {
+    case TB_POINTER_DOWN: {
+      if (event.button != 1) return;
+      flushLayout();
+      if (pointer_target_) {
+        if (auto& on_cancel = tapRegionOf(pointer_target_)->callbacks().on_cancel) on_cancel();
+      }
+      pointer_target_ = tapTargetAt(root_.get(), position);
+      if (!pointer_target_) return;
+      if (auto& on_down = tapRegionOf(pointer_target_)->callbacks().on_down)
+        on_down(position - pointer_target_->globalOffset());
+      return;
+    }
+    case TB_POINTER_UP: {
+      if (event.button != 1 || !pointer_target_) return;
+      Element* target = pointer_target_;
+      pointer_target_ = nullptr;
+      // Copies: a handler may rebuild and so replace the widget that holds them.
+      auto callbacks = tapRegionOf(target)->callbacks();
+      if (contains(target, position)) {
+        if (callbacks.on_tap) callbacks.on_tap();
+      } else if (callbacks.on_cancel) {
+        callbacks.on_cancel();
+      }
+      return;
+    }
+    case TB_POINTER_CANCEL: {
+      if (!pointer_target_) return;
+      auto callbacks = tapRegionOf(pointer_target_)->callbacks();
+      pointer_target_ = nullptr;
+      if (callbacks.on_cancel) callbacks.on_cancel();
+      return;
+    }
+    case TB_POINTER_MOVE:
+      return;
+  }
+}
+
+bool WidgetsBinding::handleKey(const TbKeyEvent& event) {
+  (void)event;
+  return false;
+}
+
+}  // namespace tk

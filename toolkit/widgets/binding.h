@@ -1,0 +1,74 @@
+// The toolkit's connection to the engine: the root element, dirty builds, frames, tickers and input.
+#pragma once
+
+#include <cairo.h>
+
+#include <set>
+#include <vector>
+
+#include "engine/include/tokbell_engine/tb_library.h"
+#include "toolkit/loop/ui_loop.h"
+#include "toolkit/widgets/framework.h"
+
+namespace tk {
+
+class Ticker;
+
+class WidgetsBinding {
+ public:
+  // The process's binding, made on first use.
+  static WidgetsBinding& instance();
+  // Connects the toolkit to the engine: the host's loop becomes the UI loop unless a test installed one.
+  static WidgetsBinding& ensureInitialized();
+  // Starts over with no root: tests call this between cases.
+  static void resetForTesting();
+
+  // Makes `app` the root of the view and asks for the first frame.
+  void attachRootWidget(WidgetPtr app);
+  Element* rootElement() const { return root_.get(); }
+
+  void scheduleBuild(Element* element);
+  // Asks the host for one frame unless one is already asked for.
+  void scheduleFrame();
+  bool frameScheduled() const { return frame_scheduled_; }
+  bool hasDirtyElements() const { return !dirty_.empty(); }
+  // Called by elements that go away, so no pending build or pointer gesture keeps them.
+  void forget(Element* element);
+
+  // One frame: advances tickers to `frame_time`, rebuilds what is dirty, lays out and paints.
+  void drawFrame(cairo_t* cr, Size size, double device_scale, TimePoint frame_time);
+  // Time of the frame being drawn, or of the last one.
+  TimePoint frameTime() const { return frame_time_; }
+  Size viewSize() const { return view_size_; }
+  double deviceScale() const { return device_scale_; }
+  void setViewMetrics(Size size, double device_scale);
+  // Builds and lays out without painting (for input arriving before a frame).
+  void flushLayout();
+
+  void handlePointer(const TbPointerEvent& event);
+  bool handleKey(const TbKeyEvent& event);
+
+  void addTicker(Ticker* ticker) { tickers_.insert(ticker); }
+  void removeTicker(Ticker* ticker) { tickers_.erase(ticker); }
+
+  // The number of frames drawn so far (for tests and benchmarks).
+  long framesDrawn() const { return frames_drawn_; }
+
+ private:
+  WidgetsBinding() = default;
+  void buildDirtyElements();
+  void layoutRoot();
+
+  std::unique_ptr<Element> root_;
+  std::vector<Element*> dirty_;
+  std::set<Ticker*> tickers_;
+  bool frame_scheduled_ = false;
+  bool in_frame_ = false;
+  TimePoint frame_time_{0};
+  Size view_size_{1280, 720};
+  double device_scale_ = 1;
+  long frames_drawn_ = 0;
+  Element* pointer_target_ = nullptr;  // the tap region that took the current press
+};
+
+}  // namespace tk

@@ -1,0 +1,259 @@
+// Element lifecycle, child reconciliation and the composite elements.
+#include "toolkit/widgets/framework.h"
+
+#include <cassert>
+#include <map>
+
+#include "toolkit/widgets/binding.h"
+#include "toolkit/widgets/render_widget.h"
+
+namespace tk {
+
+void Element::mount(Element* parent) {
+  assert(!mounted_ && "an element is mounted once");
+  parent_ = parent;
+  depth_ = parent ? parent->depth_ + 1 : 0;
+  mounted_ = true;
+}
+
+void Element::update(WidgetPtr widget) {
+  assert(canUpdate(*widget_, *widget) && "update() needs a widget of the same type and key");
+  widget_ = std::move(widget);
+}
+
+void Element::unmount() {
+  visitChildren([](Element& child) { child.unmount(); });
+  WidgetsBinding::instance().forget(this);
+  mounted_ = false;
+}
+
+void Element::markNeedsBuild() {
+  if (!mounted_ || dirty_) return;
+  dirty_ = true;
+  WidgetsBinding::instance().scheduleBuild(this);
+}
+
+void Element::rebuild() {
+  if (!mounted_ || !dirty_) return;
+  dirty_ = false;
+  performRebuild();
+}
+
+Size Element::layout(const BoxConstraints& constraints) {
+  size_ = constraints.smallest();
+  return size_;
+}
+
+void Element::paint(cairo_t*, Offset) {}
+
+bool Element::hitTest(Offset, HitTestResult&) { return false; }
+
+Offset Element::globalOffset() const {
+  Offset at = offset_;
+  for (Element* e = parent_; e; e = e->parent_) at = at + e->offset_;
+  return at;
+}
+
+std::unique_ptr<Element> Element::updateChild(std::unique_ptr<Element> child, const WidgetPtr& widget) {
+  if (!widget) {
+    if (child) child->unmount();
+    return nullptr;
+  }
+  if (child) {
+    if (child->widget_ == widget) return child;
+    if (Widget::canUpdate(*child->widget_, *widget)) {
+      child->update(widget);
+      return child;
+    }
+    child->unmount();
+  }
+  auto created = widget->createElement(widget);
+  created->mount(this);
+  return created;
+}
+
+std::vector<std::unique_ptr<Element>> Element::updateChildren(std::vector<std::unique_ptr<Element>> old,
+                                                              const std::vector<WidgetPtr>& widgets) {
+  // Keyed old children can move; unkeyed ones are matched in order.
+  std::map<std::string, std::unique_ptr<Element>> keyed;
+  std::vector<std::unique_ptr<Element>> unkeyed;
+  for (auto& child : old) {
+    if (!child->widget().key().empty())
+      keyed[child->widget().key().value()] = std::move(child);
+    else
+      unkeyed.push_back(std::move(child));
+  }
+  std::vector<std::unique_ptr<Element>> result;
+  std::size_t next_unkeyed = 0;
+  for (const auto& widget : widgets) {
+    std::unique_ptr<Element> candidate;
+    if (!widget->key().empty()) {
+      auto found = keyed.find(widget->key().value());
+      if (found != keyed.end()) {
+        candidate = std::move(found->second);
+        keyed.erase(found);
+      }
+    } else if (next_unkeyed < unkeyed.size()) {
+      candidate = std::move(unkeyed[next_unkeyed++]);
+    }
+    result.push_back(updateChild(std::move(candidate), widget));
+  }
+  for (auto& [key, child] : keyed) child->unmount();
+  for (; next_unkeyed < unkeyed.size(); ++next_unkeyed) unkeyed[next_unkeyed]->unmount();
+  return result;
+}
+
+std::unique_ptr<Element> StatelessWidget::createElement(WidgetPtr self) const {
+  struct StatelessElement final : ComponentElement {
+    using ComponentElement::ComponentElement;
+    WidgetPtr build() override { return static_cast<const StatelessWidget&>(widget()).build(*this); }
+  };
+  return std::make_unique<StatelessElement>(std::move(self));
+}
+
+void ComponentElement::mount(Element* parent) {
+  Element::mount(parent);
+  rebuild();
+}
+
+void ComponentElement::update(WidgetPtr widget) {
+  Element::update(std::move(widget));
+  performRebuild();
+}
+
+void ComponentElement::unmount() {
+  Element::unmount();
+  child_.reset();
+}
+
+void ComponentElement::performRebuild() {
+  WidgetPtr built = build();
+  assert(built && "build() must return a widget");
+  child_ = updateChild(std::move(child_), built);
+}
+
+void ComponentElement::visitChildren(const std::function<void(Element&)>& visitor) {
+  if (child_) visitor(*child_);
+}
+
+Size ComponentElement::layout(const BoxConstraints& constraints) {
+  Size size = child_ ? child_->layout(constraints) : constraints.smallest();
+  if (child_) child_->setOffset({0, 0});
+  setSize(size);
+  return size;
+}
+
+void ComponentElement::paint(cairo_t* cr, Offset origin) {
+  if (child_) child_->paint(cr, origin + child_->offset());
+}
+
+bool ComponentElement::hitTest(Offset position, HitTestResult& result) {
+  return child_ && child_->hitTest(position - child_->offset(), result);
+}
+
+BuildContext& State::context() const {
+  assert(element_ && "context() of a State that is not mounted");
+  return *element_;
+}
+
+void State::setState(const std::function<void()>& change) {
+  assert(element_ && "setState() on a State that is not mounted (dispose() ran, or setUp() has not)");
+  change();
+  element_->markNeedsBuild();
+}
+
+std::unique_ptr<Element> StatefulWidget::createElement(WidgetPtr self) const {
+  return std::make_unique<StatefulElement>(std::move(self));
+}
+
+StatefulElement::StatefulElement(WidgetPtr widget)
+    : ComponentElement(widget), state_(static_cast<const StatefulWidget&>(*widget).createState()) {
+  state_->widget_ = widgetPtr();
+}
+
+void StatefulElement::mount(Element* parent) {
+  state_->element_ = this;
+  Element::mount(parent);
+  state_->setUp();
+  rebuild();
+}
+
+void StatefulElement::update(WidgetPtr widget) {
+  WidgetPtr old = widgetPtr();
+  Element::update(std::move(widget));
+  state_->widget_ = widgetPtr();
+  state_->didUpdateWidget(*old);
+  performRebuild();
+}
+
+void StatefulElement::unmount() {
+  ComponentElement::unmount();
+  state_->dispose();
+  state_->element_ = nullptr;
+}
+
+WidgetPtr StatefulElement::build() { return state_->build(*this); }
+
+// --- render widgets ---
+
+Size RenderWidget::layout(RenderElement& self, const BoxConstraints& constraints) const {
+  if (self.childCount() == 0) return constraints.smallest();
+  Size size = self.layoutChild(0, constraints);
+  self.placeChild(0, {0, 0});
+  return size;
+}
+
+void RenderWidget::paint(RenderElement& self, cairo_t* cr, Offset origin) const { self.paintChildren(cr, origin); }
+
+std::unique_ptr<Element> RenderWidget::createElement(WidgetPtr self) const {
+  return std::make_unique<RenderElement>(std::move(self));
+}
+
+void RenderElement::mount(Element* parent) {
+  Element::mount(parent);
+  rebuild();
+  syncChildren();
+}
+
+void RenderElement::update(WidgetPtr widget) {
+  Element::update(std::move(widget));
+  syncChildren();
+}
+
+void RenderElement::unmount() {
+  Element::unmount();
+  children_.clear();
+}
+
+void RenderElement::syncChildren() { children_ = updateChildren(std::move(children_), renderWidget().children()); }
+
+void RenderElement::visitChildren(const std::function<void(Element&)>& visitor) {
+  for (auto& child : children_) visitor(*child);
+}
+
+Size RenderElement::layout(const BoxConstraints& constraints) {
+  Size size = constraints.constrain(renderWidget().layout(*this, constraints));
+  setSize(size);
+  return size;
+}
+
+void RenderElement::paint(cairo_t* cr, Offset origin) { renderWidget().paint(*this, cr, origin); }
+
+void RenderElement::paintChildren(cairo_t* cr, Offset origin) {
+  for (auto& child : children_) child->paint(cr, origin + child->offset());
+}
+
+bool RenderElement::hitTest(Offset position, HitTestResult& result) {
+  if (!size().contains(position)) return false;
+  bool hit = false;
+  // Later children are drawn on top, so they are asked first; the first child hit wins.
+  for (auto it = children_.rbegin(); it != children_.rend() && !hit; ++it)
+    hit = (*it)->hitTest(position - (*it)->offset(), result);
+  if (renderWidget().hitSelf(*this, position)) {
+    result.add(this);
+    hit = true;
+  }
+  return hit;
+}
+
+}  // namespace tk

@@ -1,0 +1,59 @@
+// Widgets that lay out, paint and hit-test themselves; their element keeps the children and geometry.
+#pragma once
+
+#include <vector>
+
+#include "toolkit/widgets/framework.h"
+
+namespace tk {
+
+class RenderElement;
+
+class RenderWidget : public Widget {
+ public:
+  using Widget::Widget;
+
+  virtual std::vector<WidgetPtr> children() const { return {}; }
+  // Lays out the children (RenderElement::layoutChild, placeChild) and gives this widget's size.
+  // The default fits a single child, or takes the smallest size when there is none.
+  virtual Size layout(RenderElement& self, const BoxConstraints& constraints) const;
+  // Paints this widget, then (by default) its children at their places.
+  virtual void paint(RenderElement& self, cairo_t* cr, Offset origin) const;
+  // True when the widget itself is a hit target at `position` (children are tested first).
+  virtual bool hitSelf(const RenderElement& self, Offset position) const {
+    (void)self;
+    (void)position;
+    return false;
+  }
+
+  std::unique_ptr<Element> createElement(WidgetPtr self) const override;
+};
+
+class RenderElement : public Element {
+ public:
+  using Element::Element;
+  const RenderWidget& renderWidget() const { return static_cast<const RenderWidget&>(widget()); }
+
+  void mount(Element* parent) override;
+  void update(WidgetPtr widget) override;
+  void unmount() override;
+  void visitChildren(const std::function<void(Element&)>& visitor) override;
+  Size layout(const BoxConstraints& constraints) override;
+  void paint(cairo_t* cr, Offset origin) override;
+  bool hitTest(Offset position, HitTestResult& result) override;
+
+  std::size_t childCount() const { return children_.size(); }
+  Element& child(std::size_t index) const { return *children_[index]; }
+  Size layoutChild(std::size_t index, const BoxConstraints& constraints) {
+    return children_[index]->layout(constraints);
+  }
+  void placeChild(std::size_t index, Offset offset) { children_[index]->setOffset(offset); }
+  // Paints every child at its place.
+  void paintChildren(cairo_t* cr, Offset origin);
+
+ private:
+  void syncChildren();
+  std::vector<std::unique_ptr<Element>> children_;
+};
+
+}  // namespace tk
