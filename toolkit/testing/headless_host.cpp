@@ -1,71 +1,190 @@
-// The host's calls mapped onto the fake clock.
+// The host's calls mapped onto the fake clock, and frames drawn into an image surface.
 #include "toolkit/testing/headless_host.h"
 
+#include <cmath>
+#include <iostream>
+
 #include "toolkit/binding/host.h"
+#include "toolkit/painting/text.h"
+#include "toolkit/widgets/binding.h"
 
 namespace tk::testing {
 
-namespace {
+struct HostCalls {
+  static HeadlessHost* self(void* host) { return static_cast<HeadlessHost*>(host); }
 
-HeadlessHost* self(void* host) { return static_cast<HeadlessHost*>(host); }
-
-void postTask(void* host, TbTaskFn fn, void* data) {
-  self(host)->loop().post([fn, data] { fn(data); });
-}
-
-struct TimerData {
-  TbTaskFn fn;
-  void* data;
-  TbTaskFn destroy;
-  ~TimerData() {
-    if (destroy) destroy(data);
+  static void postTask(void* host, TbTaskFn fn, void* data) {
+    self(host)->loop().post([fn, data] { fn(data); });
   }
+
+  struct TimerData {
+    TbTaskFn fn;
+    void* data;
+    TbTaskFn destroy;
+    ~TimerData() {
+      if (destroy) destroy(data);
+    }
+  };
+
+  static uint64_t startTimer(void* host, int64_t delay_us, int periodic, TbTaskFn fn, void* data, TbTaskFn destroy) {
+    auto timer = std::make_shared<TimerData>(TimerData{fn, data, destroy});
+    return self(host)->loop().startTimer(Duration{delay_us}, periodic ? Repeat::periodic : Repeat::once,
+                                         [timer] { timer->fn(timer->data); });
+  }
+
+  static void cancelTimer(void* host, uint64_t id) { self(host)->loop().cancelTimer(id); }
+  static int64_t nowUs(void* host) { return self(host)->loop().now().count(); }
+
+  static void sendMessage(void* host, const char* channel, const uint8_t* message, size_t size, TbReplyFn reply,
+                          void* user_data) {
+    g_autoptr(GBytes) bytes = g_bytes_new(message, size);
+    tb_messenger_send(self(host)->messenger(), channel, bytes, reply, user_data);
+  }
+
+  static const char* assetDir(void* host) { return self(host)->assetDir().c_str(); }
+  static void scheduleFrame(void* host) { self(host)->scheduleFrame(); }
 };
 
-uint64_t startTimer(void* host, int64_t delay_us, int periodic, TbTaskFn fn, void* data, TbTaskFn destroy) {
-  auto timer = std::make_shared<TimerData>(TimerData{fn, data, destroy});
-  return self(host)->loop().startTimer(Duration{delay_us}, periodic ? Repeat::periodic : Repeat::once,
-                                       [timer] { timer->fn(timer->data); });
-}
-
-void cancelTimer(void* host, uint64_t id) { self(host)->loop().cancelTimer(id); }
-
-int64_t nowUs(void* host) { return self(host)->loop().now().count(); }
-
-void sendMessage(void* host, const char* channel, const uint8_t* message, size_t size, TbReplyFn reply,
-                 void* user_data) {
-  g_autoptr(GBytes) bytes = g_bytes_new(message, size);
-  tb_messenger_send(self(host)->messenger(), channel, bytes, reply, user_data);
-}
-
-const char* assetDirText(void* host) { return self(host)->assetDir().c_str(); }
-
-void scheduleFrame(void*) {}
-
-void postFromMessenger(void* poster, TbTaskFn fn, void* data) { postTask(poster, fn, data); }
-
+namespace {
+void postFromMessenger(void* poster, TbTaskFn fn, void* data) { HostCalls::postTask(poster, fn, data); }
 }  // namespace
 
-const TbHostApi HeadlessHost::kApi = {nullptr,    scheduleFrame, postTask,    startTimer,
-                                      cancelTimer, nowUs,        sendMessage, assetDirText};
-
-HeadlessHost::HeadlessHost(std::filesystem::path asset_dir) : asset_dir_(std::move(asset_dir)) {
+HeadlessHost::HeadlessHost(Options options) : options_(std::move(options)) {
   messenger_ = tb_messenger_new(postFromMessenger, this);
-  TbHostApi api = kApi;
-  api.host = this;
+  const TbHostApi api{this,
+                      HostCalls::scheduleFrame,
+                      HostCalls::postTask,
+                      HostCalls::startTimer,
+                      HostCalls::cancelTimer,
+                      HostCalls::nowUs,
+                      HostCalls::sendMessage,
+                      HostCalls::assetDir};
   attachHost(&api);
   installUiLoop(&loop_);
+  WidgetsBinding::resetForTesting();
+  if (options_.capture_output) saved_cout_ = std::cout.rdbuf(captured_.rdbuf());
 }
 
 HeadlessHost::~HeadlessHost() {
+  WidgetsBinding::resetForTesting();
+  if (saved_cout_) std::cout.rdbuf(saved_cout_);
   installUiLoop(nullptr);
   g_clear_object(&messenger_);
+  if (surface_) cairo_surface_destroy(surface_);
 }
 
 TbPluginRegistrar* HeadlessHost::newRegistrar(const char* plugin_name) {
-  return tb_plugin_registrar_new(plugin_name, messenger_, asset_dir_.c_str());
+  return tb_plugin_registrar_new(plugin_name, messenger_, options_.asset_dir.c_str());
+}
+
+void HeadlessHost::runApp(WidgetPtr app) { WidgetsBinding::ensureInitialized().attachRootWidget(std::move(app)); }
+
+void HeadlessHost::scheduleFrame() {
+  if (frame_timer_) return;
+  // The next display refresh after now.
+  const auto now = loop_.now().count();
+  const auto next = (now / kFrameInterval.count() + 1) * kFrameInterval.count();
+  frame_timer_ = loop_.startTimer(Duration{next - now}, Repeat::once, [this] {
+    frame_timer_ = 0;
+    drawFrame();
+  });
+}
+
+void HeadlessHost::drawFrame() {
+  const int width = static_cast<int>(std::ceil(options_.size.width * options_.device_scale));
+  const int height = static_cast<int>(std::ceil(options_.size.height * options_.device_scale));
+  if (!surface_) surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(surface_);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_scale(cr, options_.device_scale, options_.device_scale);
+  WidgetsBinding::instance().drawFrame(cr, options_.size, options_.device_scale, loop_.now());
+  cairo_destroy(cr);
+  cairo_surface_flush(surface_);
 }
 
 void HeadlessHost::pump(Duration by) { loop_.advance(by); }
+
+void HeadlessHost::settle(Duration limit) {
+  const TimePoint end = loop_.now() + limit;
+  while (frameRequested() && loop_.now() < end) pump(kFrameInterval);
+}
+
+long HeadlessHost::framesDrawn() const { return WidgetsBinding::instance().framesDrawn(); }
+
+std::vector<Element*> HeadlessHost::findAll(const std::function<bool(Element&)>& predicate) const {
+  std::vector<Element*> found;
+  std::function<void(Element&)> visit = [&](Element& element) {
+    if (predicate(element)) found.push_back(&element);
+    element.visitChildren(visit);
+  };
+  if (Element* root = WidgetsBinding::instance().rootElement()) visit(*root);
+  return found;
+}
+
+std::vector<Element*> HeadlessHost::findText(const std::string& text) const {
+  return findAll([&](Element& e) {
+    auto* raw = dynamic_cast<const RawText*>(&e.widget());
+    return raw && raw->text() == text;
+  });
+}
+
+std::vector<Element*> HeadlessHost::findKey(const std::string& key) const {
+  return findAll([&](Element& e) { return e.widget().key().value() == key; });
+}
+
+Rect HeadlessHost::rectOf(const Element& element) {
+  const Offset at = element.globalOffset();
+  return {at.x, at.y, element.size().width, element.size().height};
+}
+
+void HeadlessHost::pointer(TbPointerPhase phase, double x, double y) {
+  const TbPointerEvent event{phase, x, y, 1};
+  WidgetsBinding::instance().handlePointer(event);
+  loop_.runPending();
+}
+
+bool HeadlessHost::key(TbKeyPhase phase, uint32_t keyval, uint32_t modifiers, bool repeat) {
+  const TbKeyEvent event{phase, keyval, modifiers, repeat ? 1 : 0};
+  const bool used = WidgetsBinding::instance().handleKey(event);
+  loop_.runPending();
+  return used;
+}
+
+void HeadlessHost::tap(const Element& element) {
+  const Offset center = rectOf(element).center();
+  tapAt(center.x, center.y);
+}
+
+void HeadlessHost::tapAt(double x, double y) {
+  pointer(TB_POINTER_DOWN, x, y);
+  pointer(TB_POINTER_UP, x, y);
+}
+
+std::string HeadlessHost::takeOutput() {
+  std::string text = captured_.str();
+  captured_.str("");
+  return text;
+}
+
+std::vector<std::string> HeadlessHost::takeOutputLines() {
+  std::vector<std::string> lines;
+  std::istringstream in(takeOutput());
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+Color HeadlessHost::pixel(double x, double y) const {
+  if (!surface_) return kTransparent;
+  const int px = static_cast<int>(x * options_.device_scale), py = static_cast<int>(y * options_.device_scale);
+  const unsigned char* data = cairo_image_surface_get_data(surface_);
+  const int stride = cairo_image_surface_get_stride(surface_);
+  const auto value = *reinterpret_cast<const uint32_t*>(data + py * stride + px * 4);
+  return Color{value};  // opaque frames: premultiplied equals straight ARGB
+}
+
+void HeadlessHost::writePng(const std::filesystem::path& path) const {
+  if (surface_) cairo_surface_write_to_png(surface_, path.c_str());
+}
 
 }  // namespace tk::testing

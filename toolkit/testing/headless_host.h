@@ -1,18 +1,37 @@
-// A host for tests: the engine's calls on a fake clock, with the engine's real messenger and no window.
+// A host for tests: the engine's calls on a fake clock, an offscreen surface, the engine's real messenger.
 #pragma once
 
+#include <cairo.h>
+
 #include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/core/tb_messenger-private.h"
 #include "engine/core/tb_plugin_registrar-private.h"
+#include "toolkit/foundation/color.h"
 #include "toolkit/loop/fake_loop.h"
+#include "toolkit/widgets/framework.h"
 
 namespace tk::testing {
 
+// The display refresh of the host: frames come at multiples of this while asked for.
+inline constexpr Duration kFrameInterval{16667};
+
 class HeadlessHost {
  public:
+  struct Options {
+    std::filesystem::path asset_dir;  // the folder holding "assets/"
+    Size size{1280, 720};
+    double device_scale = 1;
+    bool capture_output = true;  // collect std::cout
+  };
+
   // Attaches itself as the library's host and installs its fake clock as the UI loop.
-  explicit HeadlessHost(std::filesystem::path asset_dir = {});
+  explicit HeadlessHost(Options options);
+  HeadlessHost() : HeadlessHost(Options{}) {}
   HeadlessHost(const HeadlessHost&) = delete;
   HeadlessHost& operator=(const HeadlessHost&) = delete;
   ~HeadlessHost();
@@ -22,17 +41,55 @@ class HeadlessHost {
   TbMessenger* messenger() { return messenger_; }
   // (transfer full) a registrar for a native plugin under test, as the view would give it.
   TbPluginRegistrar* newRegistrar(const char* plugin_name);
-  const std::filesystem::path& assetDir() const { return asset_dir_; }
+  const std::filesystem::path& assetDir() const { return options_.asset_dir; }
 
-  // Moves the fake clock forward by `by`, running what falls due.
+  // Makes `app` the root, as the library's entry does.
+  void runApp(WidgetPtr app);
+  // Moves the fake clock forward by `by`, drawing a frame at each refresh while frames are asked for.
   void pump(Duration by);
+  // Pumps until no frame is asked for (at most `limit`).
+  void settle(Duration limit = Duration{10000000});
+  bool frameRequested() const { return frame_timer_ != 0; }
+  long framesDrawn() const;
+
+  // Finders over the element tree, in tree order.
+  std::vector<Element*> findAll(const std::function<bool(Element&)>& predicate) const;
+  std::vector<Element*> findText(const std::string& text) const;
+  std::vector<Element*> findKey(const std::string& key) const;
+  template <class W>
+  std::vector<Element*> findType() const {
+    return findAll([](Element& e) { return dynamic_cast<const W*>(&e.widget()) != nullptr; });
+  }
+  // The element's rectangle in view coordinates.
+  static Rect rectOf(const Element& element);
+
+  // A press and release at the centre of `element` / at a point, then the tasks that follow.
+  void tap(const Element& element);
+  void tapAt(double x, double y);
+  void pointer(TbPointerPhase phase, double x, double y);
+  bool key(TbKeyPhase phase, uint32_t keyval, uint32_t modifiers = 0, bool repeat = false);
+
+  // What the program printed on std::cout since the last take.
+  std::string takeOutput();
+  std::vector<std::string> takeOutputLines();
+
+  // The last frame's pixel at logical (x, y), and the frame as a PNG file.
+  Color pixel(double x, double y) const;
+  void writePng(const std::filesystem::path& path) const;
+  cairo_surface_t* surface() const { return surface_; }
 
  private:
-  static const TbHostApi kApi;
+  void scheduleFrame();
+  void drawFrame();
+  friend struct HostCalls;
 
+  Options options_;
   FakeLoop loop_;
-  std::filesystem::path asset_dir_;
   TbMessenger* messenger_ = nullptr;
+  cairo_surface_t* surface_ = nullptr;
+  TimerId frame_timer_ = 0;
+  std::ostringstream captured_;
+  std::streambuf* saved_cout_ = nullptr;
 };
 
 }  // namespace tk::testing

@@ -1,0 +1,115 @@
+// The element tree: states kept across rebuilds, rebuilds coalesced into frames, no idle frames.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "toolkit/layout/flex.h"
+#include "toolkit/layout/sized_box.h"
+#include "toolkit/testing/headless_host.h"
+#include "toolkit/widgets/binding.h"
+
+namespace tk {
+namespace {
+
+// A stateful leaf that counts its builds and remembers its own identity.
+class Probe : public StatefulWidget {
+ public:
+  Probe(std::string label, Key key = {}) : StatefulWidget(std::move(key)), label_(std::move(label)) {}
+  std::unique_ptr<State> createState() const override;
+  std::string label_;
+};
+
+class ProbeState : public StateOf<Probe> {
+ public:
+  static inline int created = 0;
+  ProbeState() : serial(++created) {}
+  WidgetPtr build(BuildContext&) override {
+    ++builds;
+    return make<SizedBox>(10, 10);
+  }
+  void bump() { setState([] {}); }
+  int serial;
+  int builds = 0;
+};
+
+std::unique_ptr<State> Probe::createState() const { return std::make_unique<ProbeState>(); }
+
+// A parent whose children list the test swaps between frames.
+class Parent : public StatefulWidget {
+ public:
+  std::unique_ptr<State> createState() const override;
+};
+class ParentState : public StateOf<Parent> {
+ public:
+  WidgetPtr build(BuildContext&) override { return make<Row>(children); }
+  void show(std::vector<WidgetPtr> next) {
+    setState([&] { children = std::move(next); });
+  }
+  std::vector<WidgetPtr> children;
+};
+std::unique_ptr<State> Parent::createState() const { return std::make_unique<ParentState>(); }
+
+template <class S>
+S& stateOf(Element* element) {
+  return static_cast<S&>(static_cast<StatefulElement*>(element)->state());
+}
+
+std::vector<int> serials(testing::HeadlessHost& host) {
+  std::vector<int> list;
+  for (Element* e : host.findType<Probe>()) list.push_back(stateOf<ProbeState>(e).serial);
+  return list;
+}
+
+class ElementTree : public ::testing::Test {
+ protected:
+  ElementTree() {
+    host.runApp(make<Parent>());
+    host.pump(testing::kFrameInterval);
+    parent = &stateOf<ParentState>(host.findType<Parent>().at(0));
+  }
+  testing::HeadlessHost host;
+  ParentState* parent = nullptr;
+};
+
+TEST_F(ElementTree, KeepsStatesByPositionAndTypeAndMovesKeyedOnes) {
+  parent->show({make<Probe>("a"), make<Probe>("b", Key("b")), make<Probe>("c", Key("c"))});
+  host.pump(testing::kFrameInterval);
+  const std::vector<int> first = serials(host);
+  ASSERT_EQ(first.size(), 3u);
+
+  // Same types in the same places, keyed ones swapped: every state survives, the keyed ones move along.
+  parent->show({make<Probe>("a2"), make<Probe>("c", Key("c")), make<Probe>("b", Key("b"))});
+  host.pump(testing::kFrameInterval);
+  EXPECT_EQ(serials(host), (std::vector<int>{first[0], first[2], first[1]}));
+
+  // Another type at a position replaces the state there.
+  parent->show({make<SizedBox>(1, 1), make<Probe>("c", Key("c"))});
+  host.pump(testing::kFrameInterval);
+  EXPECT_EQ(serials(host), (std::vector<int>{first[2]}));
+}
+
+TEST_F(ElementTree, StateChangesAreCoalescedIntoOneRebuildInTheNextFrame) {
+  parent->show({make<Probe>("a")});
+  host.pump(testing::kFrameInterval);
+  auto& probe = stateOf<ProbeState>(host.findType<Probe>().at(0));
+  const int builds = probe.builds;
+  const long frames = host.framesDrawn();
+
+  probe.bump();
+  probe.bump();
+  probe.bump();
+  EXPECT_TRUE(host.frameRequested()) << "a state change schedules a frame";
+  EXPECT_EQ(probe.builds, builds) << "and does not rebuild inside the call";
+  host.pump(testing::kFrameInterval);
+  EXPECT_EQ(probe.builds, builds + 1);
+  EXPECT_EQ(host.framesDrawn(), frames + 1);
+
+  // Idle: nothing asks for frames, so ten seconds draw none.
+  EXPECT_FALSE(host.frameRequested());
+  host.pump(std::chrono::seconds(10));
+  EXPECT_EQ(host.framesDrawn(), frames + 1);
+}
+
+}  // namespace
+}  // namespace tk
