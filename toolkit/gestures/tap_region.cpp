@@ -1,5 +1,8 @@
-// Tap regions fill their constraints when they have no child.
+// Tap regions: presses, and the focus ring of keyboard use.
 #include "toolkit/gestures/tap_region.h"
+
+#include "toolkit/layout/decorated_box.h"
+#include "toolkit/widgets/binding.h"
 
 namespace tk {
 
@@ -8,8 +11,25 @@ Size TapRegion::layout(RenderElement& self, const BoxConstraints& constraints) c
   return RenderWidget::layout(self, constraints);
 }
 
-WidgetPtr gestureDetector(std::function<void()> on_tap, WidgetPtr child, Key key) {
-  return make<TapRegion>(TapRegion::Callbacks{nullptr, std::move(on_tap), nullptr}, std::move(child), std::move(key));
+void TapRegion::paint(RenderElement& self, cairo_t* cr, Offset origin) const {
+  self.paintChildren(cr, origin);
+  if (!WidgetsBinding::instance().showsFocusRing(&self)) return;
+  // Light outside, dark inside: visible on the red field and on white buttons alike.
+  const Size size = self.size();
+  cairo_save(cr);
+  cairo_set_line_width(cr, 2);
+  roundedRectPath(cr, {origin.x + 1, origin.y + 1, size.width - 2, size.height - 2}, 4);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_stroke(cr);
+  roundedRectPath(cr, {origin.x + 3, origin.y + 3, size.width - 6, size.height - 6}, 3);
+  cairo_set_source_rgb(cr, 0.11, 0.11, 0.13);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+WidgetPtr gestureDetector(std::function<void()> on_tap, WidgetPtr child, Key key, Focusable focusable) {
+  return make<TapRegion>(TapRegion::Callbacks{nullptr, std::move(on_tap), nullptr}, std::move(child), std::move(key),
+                         focusable);
 }
 
 }  // namespace tk

@@ -70,7 +70,7 @@ class InkWellState : public StateOf<InkWell> {
                                        widget().child());
     return make<TapRegion>(TapRegion::Callbacks{[this](Offset at) { press(at); }, [this] { tap(); },
                                                 [this] { release(); }},
-                           painter);
+                           painter, Key(), Focusable::yes);
   }
 
   void dispose() override { ticker_.stop(); }

@@ -55,17 +55,21 @@ class NavigatorState : public StateOf<Navigator>, public Navigator::Controller {
     std::vector<WidgetPtr> layers;
     for (const auto& entry : stack_) {
       const Key key("route-" + std::to_string(entry.id));
+      const bool closable = entry.dialog ? entry.dismissible : &entry != &stack_.front();
+      std::function<void()> close = closable ? std::function<void()>([this] { pop(); }) : nullptr;
       if (!entry.dialog) {
         // A page absorbs every press, so nothing beneath it reacts.
-        layers.push_back(make<TapRegion>(TapRegion::Callbacks{}, entry.content, key));
+        layers.push_back(make<FocusScope>(close, close, make<TapRegion>(TapRegion::Callbacks{}, entry.content), key));
         continue;
       }
       TapRegion::Callbacks barrier;
-      if (entry.dismissible) barrier.on_tap = [this] { pop(); };
-      layers.push_back(make<Stack>(
-          std::vector<WidgetPtr>{make<TapRegion>(barrier, make<ColoredBox>(scrim, nullptr)),
-                                 make<Center>(make<TapRegion>(TapRegion::Callbacks{}, entry.content))},
-          StackFit::expand, Alignment::topLeft(), key));
+      barrier.on_tap = close;
+      layers.push_back(make<FocusScope>(
+          close, nullptr,
+          make<Stack>(std::vector<WidgetPtr>{make<TapRegion>(barrier, make<ColoredBox>(scrim, nullptr)),
+                                             make<Center>(make<TapRegion>(TapRegion::Callbacks{}, entry.content))},
+                      StackFit::expand),
+          key));
     }
     return make<Stack>(std::move(layers), StackFit::expand);
   }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <functional>
 
 #include "toolkit/animation/ticker.h"
 #include "toolkit/binding/host.h"
@@ -63,6 +64,9 @@ void WidgetsBinding::scheduleFrame() {
 void WidgetsBinding::forget(Element* element) {
   dirty_.erase(std::remove(dirty_.begin(), dirty_.end(), element), dirty_.end());
   if (pointer_target_ == element) pointer_target_ = nullptr;
+  if (focused_ == element) focused_ = nullptr;
+  scope_focus_.erase(element);
+  std::erase_if(scope_focus_, [element](const auto& entry) { return entry.second == element; });
 }
 
 void WidgetsBinding::buildDirtyElements() {
@@ -142,6 +146,10 @@ void WidgetsBinding::handlePointer(const TbPointerEvent& event) {
     case TB_POINTER_DOWN: {
       if (event.button != 1) return;
       flushLayout();
+      if (focus_visible_) {
+        focus_visible_ = false;
+        scheduleFrame();
+      }
       if (pointer_target_) {
         if (auto& on_cancel = tapRegionOf(pointer_target_)->callbacks().on_cancel) on_cancel();
       }
@@ -176,9 +184,98 @@ void WidgetsBinding::handlePointer(const TbPointerEvent& event) {
   }
 }
 
+namespace {
+
+constexpr uint32_t kKeySpace = 0x0020, kKeyTab = 0xff09, kKeyLeftTab = 0xfe20, kKeyReturn = 0xff0d,
+                   kKeyPadEnter = 0xff8d, kKeyEscape = 0xff1b, kKeyLeft = 0xff51;
+
+void collect(Element& element, const std::function<bool(Element&)>& wanted, std::vector<Element*>& found) {
+  if (wanted(element)) found.push_back(&element);
+  element.visitChildren([&](Element& child) { collect(child, wanted, found); });
+}
+
+std::vector<Element*> focusablesIn(Element* scope) {
+  std::vector<Element*> found;
+  if (!scope) return found;
+  collect(*scope, [](Element& e) {
+    auto* region = tapRegionOf(&e);
+    return region && region->focusable() != Focusable::no;
+  }, found);
+  return found;
+}
+
+}  // namespace
+
+Element* WidgetsBinding::topFocusScope() const {
+  std::vector<Element*> scopes;
+  if (root_) collect(*root_, [](Element& e) { return dynamic_cast<const FocusScope*>(&e.widget()) != nullptr; }, scopes);
+  return scopes.empty() ? root_.get() : scopes.back();
+}
+
+void WidgetsBinding::ensureFocusIn(Element* scope) {
+  const auto candidates = focusablesIn(scope);
+  auto inScope = [&](Element* e) { return e && std::find(candidates.begin(), candidates.end(), e) != candidates.end(); };
+  if (inScope(focused_)) return;
+  auto remembered = scope_focus_.find(scope);
+  if (remembered != scope_focus_.end() && inScope(remembered->second)) {
+    focused_ = remembered->second;
+    return;
+  }
+  focused_ = nullptr;
+  for (Element* e : candidates)
+    if (tapRegionOf(e)->focusable() == Focusable::autofocus) focused_ = e;
+  if (!focused_ && !candidates.empty()) focused_ = candidates.front();
+  if (focused_) scope_focus_[scope] = focused_;
+}
+
+void WidgetsBinding::moveFocus(Element* scope, bool forward) {
+  const auto candidates = focusablesIn(scope);
+  if (candidates.empty()) return;
+  auto at = std::find(candidates.begin(), candidates.end(), focused_);
+  std::size_t index = at == candidates.end() ? 0 : std::size_t(at - candidates.begin());
+  // The first Tab shows where the focus is; later ones move it.
+  if (focus_visible_ || at == candidates.end())
+    index = forward ? (index + 1) % candidates.size() : (index + candidates.size() - 1) % candidates.size();
+  focused_ = candidates[index];
+  scope_focus_[scope] = focused_;
+}
+
 bool WidgetsBinding::handleKey(const TbKeyEvent& event) {
-  (void)event;
-  return false;
+  if (event.phase != TB_KEY_DOWN) return false;
+  flushLayout();
+  Element* scope = topFocusScope();
+  ensureFocusIn(scope);
+  const bool shift = event.modifiers & TB_MODIFIER_SHIFT;
+  switch (event.keyval) {
+    case kKeyTab:
+    case kKeyLeftTab:
+      moveFocus(scope, event.keyval == kKeyTab && !shift);
+      focus_visible_ = true;
+      scheduleFrame();
+      return true;
+    case kKeySpace:
+    case kKeyReturn:
+    case kKeyPadEnter: {
+      if (event.repeat || !focused_) return focused_ != nullptr;
+      auto on_tap = tapRegionOf(focused_)->callbacks().on_tap;
+      if (on_tap) on_tap();
+      return true;
+    }
+    case kKeyEscape: {
+      auto* focus_scope = dynamic_cast<const FocusScope*>(&scope->widget());
+      auto on_escape = focus_scope ? focus_scope->onEscape() : nullptr;
+      if (on_escape) on_escape();
+      return on_escape != nullptr;
+    }
+    case kKeyLeft: {
+      auto* focus_scope = dynamic_cast<const FocusScope*>(&scope->widget());
+      auto on_back = focus_scope && (event.modifiers & TB_MODIFIER_ALT) ? focus_scope->onBack() : nullptr;
+      if (on_back) on_back();
+      return on_back != nullptr;
+    }
+    default:
+      return false;
+  }
 }
 
 }  // namespace tk

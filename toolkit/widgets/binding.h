@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 
+#include <map>
 #include <set>
 #include <vector>
 
@@ -48,6 +49,10 @@ class WidgetsBinding {
   void handlePointer(const TbPointerEvent& event);
   bool handleKey(const TbKeyEvent& event);
 
+  // The region with the keyboard focus, if any, and whether its ring shows (after keyboard navigation).
+  Element* focusedElement() const { return focused_; }
+  bool showsFocusRing(const Element* element) const { return focus_visible_ && focused_ == element; }
+
   void addTicker(Ticker* ticker) { tickers_.insert(ticker); }
   void removeTicker(Ticker* ticker) { tickers_.erase(ticker); }
 
@@ -58,6 +63,10 @@ class WidgetsBinding {
   WidgetsBinding() = default;
   void buildDirtyElements();
   void layoutRoot();
+  Element* topFocusScope() const;
+  // Puts the focus inside `scope` when it is elsewhere: where it last was there, or the autofocus region.
+  void ensureFocusIn(Element* scope);
+  void moveFocus(Element* scope, bool forward);
 
   std::unique_ptr<Element> root_;
   std::vector<Element*> dirty_;
@@ -69,6 +78,9 @@ class WidgetsBinding {
   double device_scale_ = 1;
   long frames_drawn_ = 0;
   Element* pointer_target_ = nullptr;  // the tap region that took the current press
+  Element* focused_ = nullptr;         // the focusable region that Space and Enter activate
+  bool focus_visible_ = false;         // the ring shows once the keyboard moved the focus
+  std::map<Element*, Element*> scope_focus_;  // last focused region of each focus scope
 };
 
 }  // namespace tk
