@@ -183,10 +183,20 @@ class State {
   void setState(const std::function<void()>& change);
   const Widget& baseWidget() const { return *widget_; }
 
+  // Wraps `callback` so that it runs only while this state is mounted; safe to call after it is gone,
+  // for answers that arrive late.
+  template <class F>
+  auto whileMounted(F callback) const {
+    return [alive = std::weak_ptr<const State*>(alive_), callback](auto&&... args) mutable {
+      if (auto state = alive.lock(); state && (*state)->mounted()) callback(std::forward<decltype(args)>(args)...);
+    };
+  }
+
  private:
   friend class StatefulElement;
   StatefulElement* element_ = nullptr;
   WidgetPtr widget_;
+  std::shared_ptr<const State*> alive_ = std::make_shared<const State*>(this);
 };
 
 // A State whose widget is of type W.
