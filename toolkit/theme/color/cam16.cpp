@@ -12,10 +12,14 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 
 // Eccentricity of the hue circle: how strongly each hue's chroma is amplified.
-double eccentricity(double hueRadians) { return 0.25 * (std::cos(hueRadians + 2.0) + 3.8); }
+double eccentricity(double hueRadians) {
+  return 0.25 * (std::cos(hueRadians + 2.0) + 3.8);
+}
 
 // CAM16's chroma-to-t exponent base, (1.64 - 0.29^n)^0.73.
-double chromaBase(const ViewingConditions& vc) { return std::pow(1.64 - std::pow(0.29, vc.n), 0.73); }
+double chromaBase(const ViewingConditions& vc) {
+  return std::pow(1.64 - std::pow(0.29, vc.n), 0.73);
+}
 
 // Fills in the UCS coordinates and the brightness-based attributes from J, C and h.
 void completeFromJch(Cam16& cam, const ViewingConditions& vc) {
@@ -96,7 +100,9 @@ Vec3 Cam16::toXyz(const ViewingConditions& vc) const {
   return multiply(xyzFromCones(), cones);
 }
 
-std::uint32_t Cam16::toArgb(const ViewingConditions& vc) const { return argbFromXyz(toXyz(vc)); }
+std::uint32_t Cam16::toArgb(const ViewingConditions& vc) const {
+  return argbFromXyz(toXyz(vc));
+}
 
 double Cam16::distance(const Cam16& other) const {
   const double dj = jstar - other.jstar;

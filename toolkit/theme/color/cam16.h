@@ -25,8 +25,7 @@ struct Cam16 {
   double astar = 0;
   double bstar = 0;
 
-  static Cam16 fromArgb(std::uint32_t argb,
-                        const ViewingConditions& vc = ViewingConditions::standard());
+  static Cam16 fromArgb(std::uint32_t argb, const ViewingConditions& vc = ViewingConditions::standard());
   static Cam16 fromXyz(const Vec3& xyz, const ViewingConditions& vc = ViewingConditions::standard());
   // The appearance with lightness `j`, chroma `chroma` and hue `hueDegrees`.
   static Cam16 fromJch(double j, double chroma, double hueDegrees,

@@ -72,9 +72,13 @@ constexpr TonePair accentPair(int container, int accent) {
 }
 
 // A role other roles are drawn on, with no contrast needs of its own.
-constexpr RoleRule surfaceRole(double tone) { return RoleRule{tone, true, color::kNoRole, 1.0, std::nullopt}; }
+constexpr RoleRule surfaceRole(double tone) {
+  return RoleRule{tone, true, color::kNoRole, 1.0, std::nullopt};
+}
 // A role that only needs to exist at its tone (shadows, scrims).
-constexpr RoleRule plainRole(double tone) { return RoleRule{tone, false, color::kNoRole, 1.0, std::nullopt}; }
+constexpr RoleRule plainRole(double tone) {
+  return RoleRule{tone, false, color::kNoRole, 1.0, std::nullopt};
+}
 // Text, icons or lines drawn on `background` that must reach `contrast` with it.
 constexpr RoleRule drawnOn(double tone, int background, double contrast) {
   return RoleRule{tone, false, background, contrast, std::nullopt};

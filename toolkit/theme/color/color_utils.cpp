@@ -11,7 +11,9 @@ namespace {
 constexpr double kEpsilon = 216.0 / 24389.0;
 constexpr double kKappa = 24389.0 / 27.0;
 
-double labF(double t) { return t > kEpsilon ? std::cbrt(t) : (kKappa * t + 16.0) / 116.0; }
+double labF(double t) {
+  return t > kEpsilon ? std::cbrt(t) : (kKappa * t + 16.0) / 116.0;
+}
 
 double labInverseF(double ft) {
   const double cube = ft * ft * ft;
@@ -66,15 +68,25 @@ const Vec3& whitePointD65() {
   return white;
 }
 
-Vec3 xyzFromArgb(std::uint32_t argb) { return multiply(linearRgbToXyz(), linearRgbFromArgb(argb)); }
+Vec3 xyzFromArgb(std::uint32_t argb) {
+  return multiply(linearRgbToXyz(), linearRgbFromArgb(argb));
+}
 
-std::uint32_t argbFromXyz(const Vec3& xyz) { return argbFromLinearRgb(multiply(xyzToLinearRgb(), xyz)); }
+std::uint32_t argbFromXyz(const Vec3& xyz) {
+  return argbFromLinearRgb(multiply(xyzToLinearRgb(), xyz));
+}
 
-double yFromLstar(double lstar) { return 100.0 * labInverseF((lstar + 16.0) / 116.0); }
+double yFromLstar(double lstar) {
+  return 100.0 * labInverseF((lstar + 16.0) / 116.0);
+}
 
-double lstarFromY(double y) { return 116.0 * labF(y / 100.0) - 16.0; }
+double lstarFromY(double y) {
+  return 116.0 * labF(y / 100.0) - 16.0;
+}
 
-double lstarFromArgb(std::uint32_t argb) { return lstarFromY(xyzFromArgb(argb)[1]); }
+double lstarFromArgb(std::uint32_t argb) {
+  return lstarFromY(xyzFromArgb(argb)[1]);
+}
 
 std::uint32_t argbFromLstar(double lstar) {
   const int channel = delinearized(yFromLstar(lstar));

@@ -11,9 +11,15 @@ inline std::uint32_t argbFromRgb(int red, int green, int blue) {
   return 0xFF000000u | (static_cast<std::uint32_t>(red & 0xFF) << 16) |
          (static_cast<std::uint32_t>(green & 0xFF) << 8) | static_cast<std::uint32_t>(blue & 0xFF);
 }
-inline int redOf(std::uint32_t argb) { return (argb >> 16) & 0xFF; }
-inline int greenOf(std::uint32_t argb) { return (argb >> 8) & 0xFF; }
-inline int blueOf(std::uint32_t argb) { return argb & 0xFF; }
+inline int redOf(std::uint32_t argb) {
+  return (argb >> 16) & 0xFF;
+}
+inline int greenOf(std::uint32_t argb) {
+  return (argb >> 8) & 0xFF;
+}
+inline int blueOf(std::uint32_t argb) {
+  return argb & 0xFF;
+}
 
 // The linear light of an 8-bit sRGB channel, on a 0..100 scale.
 double linearized(int channel);

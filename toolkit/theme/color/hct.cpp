@@ -14,8 +14,12 @@ Hct::Hct(std::uint32_t argb) : argb_(argb) {
   tone_ = color::lstarFromArgb(argb_);
 }
 
-Hct Hct::fromArgb(std::uint32_t argb) { return Hct(argb); }
+Hct Hct::fromArgb(std::uint32_t argb) {
+  return Hct(argb);
+}
 
-Hct Hct::from(double hue, double chroma, double tone) { return Hct(color::solveHct(hue, chroma, tone)); }
+Hct Hct::from(double hue, double chroma, double tone) {
+  return Hct(color::solveHct(hue, chroma, tone));
+}
 
 }  // namespace tk

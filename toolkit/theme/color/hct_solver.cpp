@@ -46,7 +46,8 @@ const std::array<double, 255>& channelBoundaries() {
     std::array<double, 255> out{};
     for (int i = 0; i < 255; ++i) {
       const double encoded = (i + 0.5) / 255.0;
-      out[i] = encoded <= 0.04045 ? encoded / 12.92 * 100.0 : std::pow((encoded + 0.055) / 1.055, 2.4) * 100.0;
+      out[i] =
+          encoded <= 0.04045 ? encoded / 12.92 * 100.0 : std::pow((encoded + 0.055) / 1.055, 2.4) * 100.0;
     }
     return out;
   }();
@@ -59,9 +60,11 @@ double luminance(const Vec3& linear) {
 }
 
 // Folds radians into [0, 2*pi).
-double sanitizeRadians(double angle) { return std::fmod(angle + kPi * 8.0, kPi * 2.0); }
+double sanitizeRadians(double angle) {
+  return std::fmod(angle + kPi * 8.0, kPi * 2.0);
+}
 
-// True when walking counter-clockwise from a one meets b before c.
+// True when turning counter-clockwise from angle a reaches b before c.
 bool inCyclicOrder(double a, double b, double c) {
   return sanitizeRadians(b - a) < sanitizeRadians(c - a);
 }
@@ -77,7 +80,9 @@ double hueOf(const Vec3& linear) {
   return std::atan2(yellowBlue, redGreen);
 }
 
-bool inCube(double channel) { return channel >= 0.0 && channel <= 100.0; }
+bool inCube(double channel) {
+  return channel >= 0.0 && channel <= 100.0;
+}
 
 // The n-th of the 12 cube edges intersected with the plane of luminance `y`, or nullopt when that
 // edge does not reach the plane. Edges are grouped by the channel that varies along them.

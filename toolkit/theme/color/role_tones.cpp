@@ -11,7 +11,9 @@ namespace tk::color {
 namespace {
 
 // Tones in [50, 60) are too dark for dark text and too light for light text.
-bool inAwkwardBand(double tone) { return tone >= 50.0 && tone < 60.0; }
+bool inAwkwardBand(double tone) {
+  return tone >= 50.0 && tone < 60.0;
+}
 
 // The nearest tone to `wanted` that reaches `ratio` against `background`.
 double reaching(double wanted, double background, double ratio) {
@@ -24,7 +26,8 @@ class Resolver {
       : rules_(rules), tones_(rules.size()), resolving_(rules.size(), false) {}
 
   double tone(int role) {
-    assert(role >= 0 && static_cast<std::size_t>(role) < rules_.size() && "role rule refers to a missing role");
+    assert(role >= 0 && static_cast<std::size_t>(role) < rules_.size() &&
+           "role rule refers to a missing role");
     if (tones_[role]) return *tones_[role];
     assert(!resolving_[role] && "role rules: a role's chain of backgrounds leads back to itself");
     resolving_[role] = true;

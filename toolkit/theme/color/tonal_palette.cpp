@@ -10,6 +10,8 @@ TonalPalette TonalPalette::fromArgb(std::uint32_t argb) {
   return TonalPalette(hct.hue(), hct.chroma());
 }
 
-std::uint32_t TonalPalette::tone(double tone) const { return color::solveHct(hue_, chroma_, tone); }
+std::uint32_t TonalPalette::tone(double tone) const {
+  return color::solveHct(hue_, chroma_, tone);
+}
 
 }  // namespace tk

@@ -58,7 +58,9 @@ double darkerToneOrBlack(double tone, double ratio) {
   return darker < 0 ? 0.0 : darker;
 }
 
-bool tonePrefersLightForeground(double tone) { return std::round(tone) < 60.0; }
+bool tonePrefersLightForeground(double tone) {
+  return std::round(tone) < 60.0;
+}
 
 double foregroundTone(double backgroundTone, double ratio) {
   const double lighter = lighterToneOrWhite(backgroundTone, ratio);

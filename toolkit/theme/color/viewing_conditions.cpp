@@ -10,7 +10,9 @@
 namespace tk::color {
 namespace {
 
-double lerp(double from, double to, double amount) { return (1.0 - amount) * from + amount * to; }
+double lerp(double from, double to, double amount) {
+  return (1.0 - amount) * from + amount * to;
+}
 
 }  // namespace
 
