@@ -13,6 +13,8 @@ struct GLibLoop::Timer {
   guint source = 0;
 };
 
+GLibLoop::GLibLoop() = default;
+
 GLibLoop::~GLibLoop() {
   for (auto& [id, timer] : timers_) g_source_remove(timer->source);
 }

@@ -12,7 +12,8 @@ namespace tk {
 
 class GLibLoop final : public UiLoop {
  public:
-  GLibLoop() = default;
+  // Out of line: Timer is complete only in the .cpp.
+  GLibLoop();
   GLibLoop(const GLibLoop&) = delete;
   GLibLoop& operator=(const GLibLoop&) = delete;
   ~GLibLoop() override;

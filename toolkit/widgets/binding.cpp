@@ -212,20 +212,21 @@ Element* WidgetsBinding::topFocusScope() const {
   return scopes.empty() ? root_.get() : scopes.back();
 }
 
-void WidgetsBinding::ensureFocusIn(Element* scope) {
+WidgetsBinding::FocusEntry WidgetsBinding::ensureFocusIn(Element* scope) {
   const auto candidates = focusablesIn(scope);
   auto inScope = [&](Element* e) { return e && std::find(candidates.begin(), candidates.end(), e) != candidates.end(); };
-  if (inScope(focused_)) return;
+  if (inScope(focused_)) return FocusEntry::kept;
   auto remembered = scope_focus_.find(scope);
   if (remembered != scope_focus_.end() && inScope(remembered->second)) {
     focused_ = remembered->second;
-    return;
+    return FocusEntry::restored;
   }
   focused_ = nullptr;
   for (Element* e : candidates)
     if (tapRegionOf(e)->focusable() == Focusable::autofocus) focused_ = e;
   if (!focused_ && !candidates.empty()) focused_ = candidates.front();
   if (focused_) scope_focus_[scope] = focused_;
+  return FocusEntry::entered;
 }
 
 void WidgetsBinding::moveFocus(Element* scope, bool forward) {
@@ -244,12 +245,13 @@ bool WidgetsBinding::handleKey(const TbKeyEvent& event) {
   if (event.phase != TB_KEY_DOWN) return false;
   flushLayout();
   Element* scope = topFocusScope();
-  ensureFocusIn(scope);
+  const FocusEntry entry = ensureFocusIn(scope);
   const bool shift = event.modifiers & TB_MODIFIER_SHIFT;
   switch (event.keyval) {
     case kKeyTab:
     case kKeyLeftTab:
-      moveFocus(scope, event.keyval == kKeyTab && !shift);
+      // In a newly opened screen the first Tab shows where the focus landed; elsewhere it moves on.
+      if (entry != FocusEntry::entered) moveFocus(scope, event.keyval == kKeyTab && !shift);
       focus_visible_ = true;
       scheduleFrame();
       return true;

@@ -65,7 +65,8 @@ class WidgetsBinding {
   void layoutRoot();
   Element* topFocusScope() const;
   // Puts the focus inside `scope` when it is elsewhere: where it last was there, or the autofocus region.
-  void ensureFocusIn(Element* scope);
+  enum class FocusEntry { kept, restored, entered };
+  FocusEntry ensureFocusIn(Element* scope);
   void moveFocus(Element* scope, bool forward);
 
   std::unique_ptr<Element> root_;

@@ -35,6 +35,11 @@ void Element::markNeedsBuild() {
 
 void Element::rebuild() {
   if (!mounted_ || !dirty_) return;
+  forceRebuild();
+}
+
+void Element::forceRebuild() {
+  // Cleared first: a rebuild that its parent caused also satisfies a pending request of its own.
   dirty_ = false;
   performRebuild();
 }
@@ -118,7 +123,7 @@ void ComponentElement::mount(Element* parent) {
 
 void ComponentElement::update(WidgetPtr widget) {
   Element::update(std::move(widget));
-  performRebuild();
+  forceRebuild();
 }
 
 void ComponentElement::unmount() {
@@ -183,7 +188,7 @@ void StatefulElement::update(WidgetPtr widget) {
   Element::update(std::move(widget));
   state_->widget_ = widgetPtr();
   state_->didUpdateWidget(*old);
-  performRebuild();
+  forceRebuild();
 }
 
 void StatefulElement::unmount() {

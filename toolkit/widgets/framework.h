@@ -76,6 +76,8 @@ class Element {
   bool dirty() const { return dirty_; }
   // Rebuilds now if dirty.
   void rebuild();
+  // Rebuilds now, dirty or not (a parent handed over a new widget).
+  void forceRebuild();
 
   // Lays out within `constraints`; returns and keeps the size.
   virtual Size layout(const BoxConstraints& constraints);

@@ -111,5 +111,16 @@ TEST_F(ElementTree, StateChangesAreCoalescedIntoOneRebuildInTheNextFrame) {
   EXPECT_EQ(host.framesDrawn(), frames + 1);
 }
 
+TEST_F(ElementTree, AChildRebuiltByItsParentIsNotBuiltAgainInTheSameFrame) {
+  parent->show({make<Probe>("a")});
+  host.pump(testing::kFrameInterval);
+  auto& probe = stateOf<ProbeState>(host.findType<Probe>().at(0));
+  const int builds = probe.builds;
+  probe.bump();                      // the child asks first,
+  parent->show({make<Probe>("a2")});  // then its parent hands it a new widget
+  host.pump(testing::kFrameInterval);
+  EXPECT_EQ(probe.builds, builds + 1);
+}
+
 }  // namespace
 }  // namespace tk

@@ -1,0 +1,99 @@
+// The about screen: four items in a row on the brand field, and one update prompt per visit at most.
+#include "app/about.h"
+
+#include "app/brand.h"
+#include "app/util/upgrade_util.h"
+#include "plugins/link_opener/library/link_opener.h"
+#include "plugins/version_source/library/version_source.h"
+#include "tokbell/web_addresses.h"
+#include "toolkit/layout/align.h"
+#include "toolkit/layout/decorated_box.h"
+#include "toolkit/layout/flex.h"
+#include "toolkit/layout/padding.h"
+#include "toolkit/layout/sized_box.h"
+#include "toolkit/material/app_bar.h"
+#include "toolkit/material/buttons.h"
+#include "toolkit/material/dialog.h"
+#include "toolkit/material/ink_well.h"
+#include "toolkit/material/navigator.h"
+#include "toolkit/material/scaffold.h"
+#include "toolkit/painting/svg_picture.h"
+#include "toolkit/painting/text.h"
+
+namespace tokbell {
+
+namespace {
+
+// Picture and label side by side, 6 pixels apart; the label is left out while it is empty.
+tk::WidgetPtr itemContent(const std::string& asset, const std::string& label) {
+  std::vector<tk::WidgetPtr> parts{tk::make<tk::SvgPicture>(asset, 15, 15)};
+  if (!label.empty()) {
+    parts.push_back(tk::make<tk::SizedBox>(6, 0));
+    parts.push_back(tk::make<tk::Text>(label, tk::TextStyle{std::nullopt, std::nullopt, tk::kWhite}));
+  }
+  return tk::make<tk::Padding>(tk::EdgeInsets::symmetric(10, 8),
+                               tk::make<tk::Row>(parts, tk::Flex::Options{tk::MainAxisAlignment::center,
+                                                                          tk::MainAxisSize::min}));
+}
+
+// An item that opens `url` on every press; the margin around it takes no presses.
+tk::WidgetPtr linkItem(const std::string& asset, const std::string& label, const std::string& url,
+                       const std::string& key) {
+  auto well = tk::make<tk::InkWell>([url] { LinkOpener::openLink(url); }, itemContent(asset, label),
+                                    tk::InkStyle{4, tk::kWhite.withOpacity(0.2)}, tk::Key(key));
+  return tk::make<tk::Padding>(tk::EdgeInsets::all(12), well);
+}
+
+class _AboutPagePageState : public tk::StateOf<AboutPage> {
+ public:
+  void setUp() override {
+    // Answers that arrive after the screen has closed are dropped.
+    VersionSource::installedVersion().onValue(whileMounted([this](const std::string& installed) {
+      setState([&] { version_ = installed; });
+      UpgradeUtil::getLatestVersion().onValue(whileMounted([this](const std::string& latest) { decide(latest); }));
+    }));
+  }
+
+  tk::WidgetPtr build(tk::BuildContext&) override {
+    auto title = tk::make<tk::Text>("关于", tk::TextStyle{std::nullopt, std::nullopt, tk::kWhite});
+    auto fish = tk::make<tk::IconButton>(tk::make<tk::SvgPicture>("assets/icon/fish/fish.svg", 50, 50), 50,
+                                         [] { LinkOpener::openLink(kIconAttributionUrl); }, tk::Key("fish-button"));
+    auto bar = tk::make<tk::AppBar>(tk::AppBar::Slots{tk::backButton(tk::kWhite), title, {fish}, nullptr, 0});
+
+    auto items = tk::make<tk::Row>(
+        std::vector<tk::WidgetPtr>{
+            linkItem("assets/svg/about.svg", "隐私政策", kPrivacyPolicyUrl, "privacy-item"),
+            linkItem("assets/svg/official.svg", "产品官网", kProductWebsiteUrl, "product-item"),
+            linkItem("assets/svg/official.svg", "作者官网", kAuthorWebsiteUrl, "author-item"),
+            tk::make<tk::Padding>(tk::EdgeInsets::all(12), itemContent("assets/svg/version.svg", version_),
+                                  tk::Key("version-item"))},
+        tk::Flex::Options{tk::MainAxisAlignment::center, tk::MainAxisSize::min});
+    auto body = tk::make<tk::ColoredBox>(brandRed, tk::make<tk::Center>(items));
+    return tk::make<tk::Scaffold>(tk::Scaffold::Slots{bar, body, nullptr});
+  }
+
+ private:
+  void decide(const std::string& latest) {
+    if (latest == version_ || latest.empty() || prompted_) return;
+    prompted_ = true;
+    tk::BuildContext& about = context();
+    tk::showDialog(about, tk::make<tk::AlertDialog>(
+                              "升级提示", "有最新版本 v" + latest,
+                              std::vector<tk::WidgetPtr>{tk::make<tk::TextButton>(
+                                  "确认升级",
+                                  [&about] {
+                                    LinkOpener::openLink(kProductWebsiteUrl);
+                                    tk::Navigator::of(about).pop();
+                                  },
+                                  tk::Key("upgrade-confirm"))}));
+  }
+
+  std::string version_;
+  bool prompted_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<tk::State> AboutPage::makeState() const { return std::make_unique<_AboutPagePageState>(); }
+
+}  // namespace tokbell

@@ -1,0 +1,23 @@
+// The merit counter, kept across restarts in the preference store under "credit".
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/async/future.h"
+
+namespace tokbell {
+
+class CreditData {
+ public:
+  CreditData() = delete;
+
+  // The stored count; 0 when none is stored.
+  static tk::Future<std::int64_t> load();
+  // Adds one to the stored count (the largest value is followed by the smallest). Completes once memory
+  // holds the new count; a load started right after gives it.
+  static tk::Future<void> add();
+  // Removes the stored count, so the next load gives 0.
+  static tk::Future<void> remove();
+};
+
+}  // namespace tokbell

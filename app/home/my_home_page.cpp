@@ -1,0 +1,137 @@
+// Taps go to the store, the woodblock and the players without waiting for any of them.
+#include "app/home/my_home_page.h"
+
+#include "app/brand.h"
+#include "app/data/credit_data.h"
+#include "app/data/sound_data.h"
+#include "toolkit/gestures/tap_region.h"
+#include "toolkit/layout/align.h"
+#include "toolkit/layout/decorated_box.h"
+#include "toolkit/layout/flex.h"
+#include "toolkit/layout/padding.h"
+#include "toolkit/material/app_bar.h"
+#include "toolkit/material/buttons.h"
+#include "toolkit/material/dialog.h"
+#include "toolkit/material/ink_well.h"
+#include "toolkit/material/navigator.h"
+#include "toolkit/material/scaffold.h"
+#include "toolkit/material/scaffold_messenger.h"
+#include "toolkit/painting/svg_picture.h"
+#include "toolkit/painting/text.h"
+
+namespace tokbell {
+
+namespace {
+
+constexpr tk::Color kMeritColor{0xFFFAEBD7};
+constexpr double kMeritStripHeight = 20;
+
+// A white square holding a 15x15 picture; the square and its margin take the press.
+tk::WidgetPtr squareButton(const std::string& asset, std::function<void()> on_tap, const std::string& key) {
+  auto square = tk::make<tk::DecoratedBox>(tk::BoxDecoration{tk::kWhite, tk::kWhite, 1, 4},
+                                           tk::make<tk::Padding>(tk::EdgeInsets::all(8),
+                                                                 tk::make<tk::SvgPicture>(asset, 15, 15)));
+  return tk::make<tk::InkWell>(std::move(on_tap), tk::make<tk::Padding>(tk::EdgeInsets::all(4), square),
+                               tk::InkStyle{4}, tk::Key(key));
+}
+
+}  // namespace
+
+std::unique_ptr<tk::State> MyHomePage::makeState() const { return std::make_unique<_MyHomePageState>(); }
+
+_MyHomePageState::_MyHomePageState() = default;
+
+void _MyHomePageState::setUp() {
+  tapPlayer_.setSource(kKnockSound);
+  mantraPlayer_.setSource(kMantraSound);
+  mantraPlayer_.setReleaseMode(ReleaseMode::loop);
+  CreditData::load().onValue([this](std::int64_t value) { setState([&] { credit_ = value; }); });
+  SoundData::load().onValue([this](bool value) { setState([&] { soundOn_ = value; }); });
+}
+
+void _MyHomePageState::add() {
+  CreditData::add();
+  CreditData::load().onValue([this](std::int64_t value) { setState([&] { credit_ = value; }); });
+  setState([&] { control_ = BounceControl::playFromStart; });
+  if (!soundOn_) return;
+  tapPlayer_.resume();
+  if (!mantraPlaying_) {
+    mantraPlayer_.resume();
+    setState([&] { mantraPlaying_ = true; });
+  }
+}
+
+void _MyHomePageState::stop() {
+  tapPlayer_.stop();
+  mantraPlayer_.stop();
+  mantraPlaying_ = false;
+}
+
+void _MyHomePageState::toggleSound() {
+  setState([&] { soundOn_ = !soundOn_; });
+  SoundData::set(soundOn_);
+  if (!soundOn_) stop();
+}
+
+void _MyHomePageState::toggleAutoTap() {
+  auto& messenger = tk::ScaffoldMessenger::of(context());
+  if (!autoTapTimer_) {
+    messenger.showSnackBar("已开启自动Tokbell");
+    autoTapTimer_ = tk::uiLoop().startTimer(kAutoTapPeriod, tk::Repeat::periodic, [this] { autoTapTick(); });
+    return;
+  }
+  messenger.showSnackBar("已关闭自动Tokbell");
+  stop();
+  tk::uiLoop().cancelTimer(*autoTapTimer_);
+  autoTapTimer_.reset();
+}
+
+void _MyHomePageState::autoTapTick() {
+  setState([&] { control_ = BounceControl::playFromStart; });
+  add();
+}
+
+void _MyHomePageState::showResetDialog() {
+  tk::BuildContext& home = context();
+  tk::showDialog(home, tk::make<tk::AlertDialog>(
+                           "重置", "您确定要重置功德吗?",
+                           std::vector<tk::WidgetPtr>{
+                               tk::make<tk::TextButton>("取消", [&home] { tk::Navigator::of(home).pop(); },
+                                                        tk::Key("reset-cancel")),
+                               tk::make<tk::TextButton>("确定", [this] { resetCredit(); }, tk::Key("reset-confirm"))}));
+}
+
+void _MyHomePageState::resetCredit() {
+  CreditData::remove();
+  setState([&] { credit_ = 0; });
+  tk::Navigator::of(context()).pop();
+}
+
+void _MyHomePageState::openAboutPage() { tk::Navigator::of(context()).pushNamed(kAboutRoute); }
+
+tk::WidgetPtr _MyHomePageState::build(tk::BuildContext&) {
+  auto title = tk::make<tk::Text>(widget().title(), tk::TextStyle{std::nullopt, std::nullopt, tk::kWhite});
+  auto merit = tk::make<tk::Padding>(
+      tk::EdgeInsets::only(16, 0, 16, 0),
+      tk::make<tk::Align>(tk::Alignment::centerLeft(),
+                          tk::make<tk::Text>("当前功德: " + std::to_string(credit_),
+                                             tk::TextStyle{16.0, 700, kMeritColor}, tk::Key("merit"))));
+  auto bar = tk::make<tk::AppBar>(tk::AppBar::Slots{nullptr, title, {}, merit, kMeritStripHeight});
+
+  auto woodblock = tk::gestureDetector([this] { add(); }, tk::make<WoodblockBounce>(control_), tk::Key("woodblock-tap"),
+                                       tk::Focusable::autofocus);
+  auto body = tk::make<tk::ColoredBox>(brandRed, tk::make<tk::Center>(woodblock), tk::Key("home-body"));
+
+  auto buttons = tk::make<tk::Row>(
+      std::vector<tk::WidgetPtr>{
+          squareButton("assets/svg/reset.svg", [this] { showResetDialog(); }, "reset-button"),
+          squareButton("assets/svg/loop.svg", [this] { toggleAutoTap(); }, "loop-button"),
+          squareButton(soundOn_ ? "assets/svg/sound.svg" : "assets/svg/mute.svg", [this] { toggleSound(); },
+                       "sound-button"),
+          squareButton("assets/svg/about.svg", [this] { openAboutPage(); }, "about-button")},
+      tk::Flex::Options{tk::MainAxisAlignment::end, tk::MainAxisSize::min});
+
+  return tk::make<tk::Scaffold>(tk::Scaffold::Slots{bar, body, buttons});
+}
+
+}  // namespace tokbell

@@ -1,0 +1,102 @@
+// The bounce's progress advances on frames; every drawing prints its offset.
+#include "app/home/woodblock_bounce.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <iostream>
+
+#include "toolkit/layout/translate.h"
+#include "toolkit/painting/svg_picture.h"
+
+namespace tokbell {
+
+std::string formatOffset(double offset) {
+  // The shortest round-trip digits, laid out as fixed notation from 1e-6 up to 1e21 and as d.ddde±x beyond.
+  char buffer[40];
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, offset, std::chars_format::scientific).ptr;
+  std::string scientific(buffer, end);
+  const bool negative = scientific[0] == '-';
+  const std::size_t e = scientific.find('e');
+  std::string digits = scientific.substr(negative ? 1 : 0, e - (negative ? 1 : 0));
+  digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+  const int exponent = std::stoi(scientific.substr(e + 1));
+  std::string text;
+  if (exponent >= -6 && exponent < 21) {
+    if (exponent < 0) {
+      text = "0." + std::string(-exponent - 1, '0') + digits;
+    } else if (std::size_t(exponent) + 1 >= digits.size()) {
+      text = digits + std::string(exponent + 1 - digits.size(), '0') + ".0";
+    } else {
+      text = digits.substr(0, exponent + 1) + "." + digits.substr(exponent + 1);
+    }
+  } else {
+    text = digits.substr(0, 1) + (digits.size() > 1 ? "." + digits.substr(1) : "") + "e" +
+           (exponent < 0 ? "-" : "+") + std::to_string(std::abs(exponent));
+  }
+  return negative ? "-" + text : text;
+}
+
+namespace {
+
+class WoodblockBounceState : public tk::StateOf<WoodblockBounce> {
+ public:
+  WoodblockBounceState() : ticker_([this](tk::Duration elapsed) { advance(elapsed); }) {}
+
+  void setUp() override {
+    progress_ = 0;
+    apply(widget().control());
+  }
+  void didUpdateWidget(const tk::Widget&) override { apply(widget().control()); }
+  void dispose() override { ticker_.stop(); }
+
+  tk::WidgetPtr build(tk::BuildContext&) override {
+    // Progress 0 gives exactly 0.0 (not -0.0); both ends draw the picture at its place.
+    const double offset = progress_ == 0 ? 0.0 : -kBounceHeight * progress_;
+    std::cout << formatOffset(offset) << std::endl;
+    auto picture = tk::make<tk::SvgPicture>(kWoodblockAsset, kWoodblockSize, kWoodblockSize, tk::Key("woodblock"));
+    if (offset == 0.0 || offset == -kBounceHeight) return picture;
+    return tk::make<tk::Translate>(tk::Offset{0, offset}, picture);
+  }
+
+ private:
+  void apply(BounceControl control) {
+    if (control == BounceControl::stop) {
+      end();
+      ticker_.stop();
+      return;
+    }
+    progress_ = 0;
+    end();
+    ticker_.stop();
+    ticker_.start();
+    running_ = true;
+  }
+
+  // Reports the end of a running bounce.
+  void end() {
+    if (!running_) return;
+    running_ = false;
+    std::cout << "触发了。。。。" << std::endl;
+  }
+
+  void advance(tk::Duration elapsed) {
+    setState([&] {
+      progress_ = std::min(1.0, double(elapsed.count()) / double(kBounceDuration.count()));
+      if (progress_ >= 1.0) {
+        ticker_.stop();
+        end();
+      }
+    });
+  }
+
+  double progress_ = 0;
+  bool running_ = false;
+  tk::Ticker ticker_;  // advancing while active
+};
+
+}  // namespace
+
+std::unique_ptr<tk::State> WoodblockBounce::createState() const { return std::make_unique<WoodblockBounceState>(); }
+
+}  // namespace tokbell

@@ -1,0 +1,32 @@
+// What the engine calls: the exported table of the library's entry points.
+#include <vector>
+
+#include "app/main.h"
+#include "engine/include/tokbell_engine/tb_export.h"
+#include "toolkit/binding/host.h"
+#include "toolkit/widgets/binding.h"
+
+namespace {
+
+void attach(const TbHostApi* host) { tk::attachHost(host); }
+
+void entry(int, const char* const*) { tokbell::main(); }
+
+void draw(cairo_t* cr, double width, double height, double scale, int64_t frame_time_us) {
+  tk::WidgetsBinding::instance().drawFrame(cr, {width, height}, scale, tk::TimePoint{frame_time_us});
+}
+
+void pointer(const TbPointerEvent* event) { tk::WidgetsBinding::instance().handlePointer(*event); }
+
+int key(const TbKeyEvent* event) { return tk::WidgetsBinding::instance().handleKey(*event) ? 1 : 0; }
+
+void metricsChanged(double width, double height, double scale) {
+  tk::WidgetsBinding::instance().setViewMetrics({width, height}, scale);
+}
+
+const TbLibraryInterface kInterface{TB_LIBRARY_INTERFACE_VERSION, attach, tokbell::registerServices, entry, draw,
+                                    pointer, key, metricsChanged};
+
+}  // namespace
+
+extern "C" TB_EXPORT const TbLibraryInterface* tokbell_library_interface(void) { return &kInterface; }

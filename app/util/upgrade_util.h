@@ -1,0 +1,33 @@
+// The update check: the latest published version, asked of the endpoint on the product website's host.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "plugins/http/library/http_client.h"
+#include "toolkit/async/future.h"
+
+namespace tokbell {
+
+class UpgradeUtil {
+ public:
+  UpgradeUtil() = delete;
+
+  // The latest published version with every lowercase "v" removed, or empty text when no usable answer
+  // came (the reason is then printed on standard output). Never fails. Each call makes its own client and
+  // one request, with no retry.
+  static tk::Future<std::string> getLatestVersion();
+
+  // The request getLatestVersion() makes: the build's endpoint with the product's time-outs and limits.
+  static HttpRequestOptions productRequest();
+
+  // Reads a response the way the check does: a 2xx status, a JSON object, its "version" as text (a number
+  // in its decimal form), every lowercase "v" removed.
+  static tk::Result<std::string> latestVersionFrom(const HttpResponse& response);
+
+  // Points the check at another request (a local server, its CA file, shorter time-outs); nullopt restores
+  // the product's.
+  static void overrideRequestForTesting(std::optional<HttpRequestOptions> request);
+};
+
+}  // namespace tokbell

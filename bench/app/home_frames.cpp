@@ -1,0 +1,68 @@
+// Prints the cost of one home-screen frame at 1280x720 (rebuild, layout, paint) as median and p99, the frames
+// drawn per bounce and the frames drawn in ten idle seconds.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "app/home/my_home_page.h"
+#include "app/main.h"
+#include "plugins/path_provider/library/path_provider.h"
+#include "plugins/preferences/library/preference_store.h"
+#include "toolkit/testing/headless_host.h"
+
+using tk::testing::HeadlessHost;
+using tk::testing::kFrameInterval;
+
+namespace {
+
+tokbell::_MyHomePageState& homeState(HeadlessHost& host) {
+  auto* element = static_cast<tk::StatefulElement*>(host.findType<tokbell::MyHomePage>().at(0));
+  return static_cast<tokbell::_MyHomePageState&>(element->state());
+}
+
+double percentile(std::vector<double> values, double p) {
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, std::size_t(p * values.size()))];
+}
+
+}  // namespace
+
+int main() {
+  char pattern[] = "/tmp/tokbell-bench-XXXXXX";
+  const std::filesystem::path data_home = mkdtemp(pattern);
+  setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+  {
+    HeadlessHost host(HeadlessHost::Options{TOKBELL_BENCH_ASSET_DIR});
+    tokbell::PathProvider::registerWith();
+    tokbell::PreferenceStore::registerWith();
+    host.runApp(tk::make<tokbell::MyApp>());
+    host.settle();
+
+    // A frame whose whole home subtree rebuilds, as a state change of the home screen makes it.
+    std::vector<double> micros;
+    for (int i = 0; i < 400; ++i) {
+      static_cast<tk::Element&>(homeState(host).context()).markNeedsBuild();
+      const auto begin = std::chrono::steady_clock::now();
+      host.pump(kFrameInterval);
+      micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+    }
+    std::printf("home frame 1280x720 (rebuild+layout+paint): median %.1f us, p99 %.1f us over %zu frames\n",
+                percentile(micros, 0.5), percentile(micros, 0.99), micros.size());
+
+    host.settle();
+    const long before_bounce = host.framesDrawn();
+    host.tap(*host.findKey("woodblock-tap").at(0));
+    host.settle();
+    std::printf("frames drawn for one bounce: %ld\n", host.framesDrawn() - before_bounce);
+
+    const long before_idle = host.framesDrawn();
+    host.pump(std::chrono::seconds(10));
+    std::printf("frames drawn in ten idle seconds: %ld\n", host.framesDrawn() - before_idle);
+  }
+  tokbell::PreferenceStore::resetForTesting();
+  std::filesystem::remove_all(data_home);
+  return 0;
+}

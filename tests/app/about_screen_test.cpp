@@ -1,0 +1,232 @@
+// The about screen on the headless host, with a real HTTPS endpoint on 127.0.0.1 and a recorder for links.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/about.h"
+#include "app/util/upgrade_util.h"
+#include "engine/codec/method_codec.h"
+#include "plugins/link_opener/protocol/link_opener_protocol.h"
+#include "plugins/version_source/library/version_source.h"
+#include "tests/app/app_fixture.h"
+#include "tests/net/scripted_https_server.h"
+#include "tokbell/web_addresses.h"
+#include "toolkit/material/navigator.h"
+
+namespace tokbell::testing {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Keeps every address the link opener is asked to open, and answers true.
+class LinkRecorder {
+ public:
+  void attach(TbMessenger* messenger) {
+    tb_messenger_set_message_handler_on_channel(messenger, link_opener::kChannel, &LinkRecorder::handle,
+                                                this, nullptr);
+  }
+  std::vector<std::string> opened;
+
+ private:
+  static void handle(TbMessenger* messenger, GBytes* message, TbMessageResponse* response, gpointer data) {
+    gsize size = 0;
+    auto call = tb::codec::decodeCall({static_cast<const char*>(g_bytes_get_data(message, &size)), size});
+    static_cast<LinkRecorder*>(data)->opened.push_back(call->args[link_opener::kUrlArgument]);
+    const std::string reply = tb::codec::encodeSuccess(true);
+    g_autoptr(GBytes) bytes = g_bytes_new(reply.data(), reply.size());
+    tb_messenger_send_response(messenger, response, bytes);
+  }
+};
+
+class AboutScreen : public AppTest {
+ protected:
+  // Serves `latest` as the endpoint's version (nullopt: the endpoint answers 404), with the record at `installed`.
+  void serve(std::optional<std::string> latest, std::optional<std::string> installed_record,
+             double header_delay = 0) {
+    nlohmann::json routes = nlohmann::json::object();
+    if (latest) {
+      routes["/api/app/tokbell/config/config.json"] = {
+          {"headers", headerList({{"Content-Type", "application/json"}})},
+          {"body", nlohmann::json{{"version", *latest}}.dump()},
+          {"header_delay", header_delay}};
+    }
+    if (certificate_.cert.empty()) certificate_ = makeCertificate(folder_.path(), "endpoint");
+    server_.reset();
+    server_ = std::make_unique<ScriptedHttpsServer>(folder_.path(), certificate_,
+                                                    ScriptedHttpsServer::Options{routes});
+    record_ = folder_.path() / "version.json";
+    if (installed_record) std::ofstream(record_) << *installed_record;
+  }
+
+  // Starts the app, or restarts it after an earlier case, with the endpoint and record of serve().
+  void startApp() {
+    if (started_) {
+      restart();
+    } else {
+      start();
+      started_ = true;
+    }
+    // Pointed at the local endpoint after start(), which keeps the check offline for the other tests.
+    HttpRequestOptions request = UpgradeUtil::productRequest();
+    request.url = server_->url("/api/app/tokbell/config/config.json");
+    request.ca_file = certificate_.cert;
+    UpgradeUtil::overrideRequestForTesting(request);
+    VersionSource::registerForTesting(record_);
+    links_.attach(host_->messenger());
+  }
+
+  // Runs the fake clock and the real GLib context (where the HTTP transfer lives) until `done` or a guard.
+  void runUntil(const std::function<bool()>& done, milliseconds guard = milliseconds(20000)) {
+    const gint64 give_up = g_get_monotonic_time() + guard.count() * 1000;
+    while (!done() && g_get_monotonic_time() < give_up) {
+      g_main_context_iteration(nullptr, FALSE);
+      host_->pump(kFrameInterval);
+      g_usleep(1000);
+    }
+  }
+  // The request log of the endpoint: one entry per update check.
+  std::size_t requests() const { return server_->requests().size(); }
+
+  void openAbout() {
+    tapKey("about-button");
+    host_->pump(kFrameInterval);
+  }
+  void back() {
+    host_->tap(*host_->findKey("back").at(0));
+    host_->pump(kFrameInterval);
+  }
+  bool prompting() { return !host_->findText("升级提示").empty(); }
+  // Waits until this visit's check has been answered and the screen has reacted.
+  void awaitCheck(std::size_t visit_requests) {
+    runUntil([&] { return requests() >= visit_requests; });
+    runUntil([&] { return prompting(); }, milliseconds(1500));
+  }
+
+  bool started_ = false;
+  TempDir folder_;
+  Certificate certificate_;
+  std::unique_ptr<ScriptedHttpsServer> server_;
+  std::filesystem::path record_;
+  LinkRecorder links_;
+};
+
+struct VersionCase {
+  const char* name;
+  std::optional<std::string> installed_record;
+  std::string latest;
+  bool prompt;
+  std::string version_line;  // "" when only the picture shows
+};
+
+TEST_F(AboutScreen, PromptsExactlyWhenTheLatestVersionDiffers) {
+  const std::vector<VersionCase> cases{
+      {"equal", R"({"version":"1.0.0"})", "1.0.0", false, "1.0.0"},
+      {"lower latest", R"({"version":"1.0.2"})", "1.0.1", true, "1.0.2"},
+      {"higher latest", R"({"version":"1.0.0"})", "2.0.0", true, "1.0.0"},
+      {"no record", std::nullopt, "1.0.0", true, ""},
+      {"empty latest", R"({"version":"1.0.0"})", "", false, "1.0.0"},
+      {"lowercase v installed", R"({"version":"v1.0.0"})", "v1.0.0", true, "v1.0.0"},
+  };
+  for (const VersionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(folder_.path() / "version.json");
+    serve(c.latest, c.installed_record);
+    startApp();
+    openAbout();
+    awaitCheck(1);
+    EXPECT_EQ(prompting(), c.prompt);
+    if (!c.version_line.empty()) EXPECT_EQ(host_->findText(c.version_line).size(), 1u);
+    if (c.prompt) {
+      std::string latest = c.latest;
+      std::erase(latest, 'v');
+      EXPECT_EQ(host_->findText("有最新版本 v" + latest).size(), 1u);
+    }
+  }
+}
+
+TEST_F(AboutScreen, UnreachableEndpointGivesNoPromptAndNoMessage) {
+  serve(std::nullopt, R"({"version":"1.0.0"})");
+  startApp();
+  openAbout();
+  runUntil([&] { return requests() >= 1; });
+  runUntil([&] { return prompting(); }, milliseconds(1000));
+  EXPECT_FALSE(prompting());
+  EXPECT_EQ(host_->findText("1.0.0").size(), 1u);
+}
+
+TEST_F(AboutScreen, TwoVisitsMakeTwoRequestsAndTheClosedPromptComesBackNextVisit) {
+  serve("2.0.0", R"({"version":"1.0.0"})");
+  startApp();
+  openAbout();
+  awaitCheck(1);
+  ASSERT_TRUE(prompting());
+  host_->tapAt(10, 710);  // outside the dialog
+  host_->pump(kFrameInterval);
+  EXPECT_FALSE(prompting());
+  EXPECT_TRUE(links_.opened.empty()) << "closing outside opens nothing";
+  EXPECT_EQ(host_->findText("关于").size(), 1u) << "the about screen stays";
+
+  // The record changes on disk: the remembered answer is used, not a second read.
+  std::ofstream(record_) << R"({"version":"9.9.9"})";
+  back();
+  openAbout();
+  awaitCheck(2);
+  EXPECT_EQ(requests(), 2u);
+  EXPECT_TRUE(prompting()) << "a new visit prompts again";
+  EXPECT_EQ(host_->findText("1.0.0").size(), 1u);
+}
+
+TEST_F(AboutScreen, ConfirmOpensTheProductWebsiteAndClosesAtOnce) {
+  serve("2.0.0", R"({"version":"1.0.0"})");
+  startApp();
+  openAbout();
+  awaitCheck(1);
+  tapKey("upgrade-confirm");
+  EXPECT_EQ(links_.opened, std::vector<std::string>{kProductWebsiteUrl});
+  host_->pump(kFrameInterval);
+  EXPECT_FALSE(prompting());
+  EXPECT_EQ(host_->findText("关于").size(), 1u);
+}
+
+TEST_F(AboutScreen, LeavingBeforeTheAnswerShowsNoPromptLater) {
+  serve("2.0.0", R"({"version":"1.0.0"})");
+  startApp();
+  // The endpoint answers only after a second.
+  server_.reset();
+  nlohmann::json routes;
+  routes["/api/app/tokbell/config/config.json"] = {{"headers", headerList({{"Content-Type", "application/json"}})},
+                                                   {"body", R"({"version":"2.0.0"})"},
+                                                   {"header_delay", 1.0}};
+  server_ = std::make_unique<ScriptedHttpsServer>(folder_.path(), certificate_, ScriptedHttpsServer::Options{routes});
+  HttpRequestOptions request = UpgradeUtil::productRequest();
+  request.url = server_->url("/api/app/tokbell/config/config.json");
+  request.ca_file = certificate_.cert;
+  UpgradeUtil::overrideRequestForTesting(request);
+
+  openAbout();
+  runUntil([&] { return requests() >= 1; });
+  back();
+  runUntil([] { return false; }, milliseconds(2500));
+  EXPECT_FALSE(prompting());
+  EXPECT_EQ(tk::Navigator::of(*host_->findText("Tokbell").at(0)).routeNames(), std::vector<std::string>{"/"});
+}
+
+TEST_F(AboutScreen, LinksOpenOnEveryPressAndTheVersionLineDoesNothing) {
+  serve("1.0.0", R"({"version":"1.0.0"})");
+  startApp();
+  openAbout();
+  awaitCheck(1);
+  tapKey("product-item");
+  tapKey("product-item");
+  tapKey("privacy-item");
+  tapKey("author-item");
+  tapKey("fish-button");
+  host_->tap(*host_->findKey("version-item").at(0));
+  host_->pump(kFrameInterval);
+  EXPECT_EQ(links_.opened, (std::vector<std::string>{kProductWebsiteUrl, kProductWebsiteUrl, kPrivacyPolicyUrl,
+                                                     kAuthorWebsiteUrl, kIconAttributionUrl}));
+  EXPECT_EQ(host_->findText("关于").size(), 1u);
+}
+
+}  // namespace
+}  // namespace tokbell::testing

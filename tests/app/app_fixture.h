@@ -1,0 +1,60 @@
+// The app on the headless host: a temporary data home, a recorder on the audio channel, helpers to read both.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/home/my_home_page.h"
+#include "toolkit/testing/headless_host.h"
+
+namespace tokbell::testing {
+
+using tk::testing::HeadlessHost;
+using tk::testing::kFrameInterval;
+
+// Answers every audio call with success and keeps them as "tap:resume", "mantra:setReleaseMode loop", ...
+class AudioRecorder {
+ public:
+  void attach(TbMessenger* messenger);
+  // Calls since the last take, in order.
+  std::vector<std::string> take();
+
+ private:
+  static void handle(TbMessenger* messenger, GBytes* message, TbMessageResponse* response, gpointer self);
+  std::map<std::string, std::string> names_;  // player id -> "tap" / "mantra", by creation order
+  std::vector<std::string> calls_;
+};
+
+class AppTest : public ::testing::Test {
+ protected:
+  AppTest();
+  ~AppTest() override;
+
+  // Installs the services and runs MyApp; `frames` frames follow.
+  void start();
+  // Drops the app and the store as a restart of the program would, keeping the data home.
+  void restart();
+
+  _MyHomePageState& home();
+  std::filesystem::path preferencesFile() const;
+  // The stored preferences as the file holds them now ({} when there is no file).
+  nlohmann::json storedPreferences() const;
+  void writePreferences(const std::string& text);
+  void tapWoodblock();
+  void tapKey(const std::string& key);
+  std::string meritText();
+  // Pumps `duration` and returns the lines printed meanwhile.
+  std::vector<std::string> pumpLines(tk::Duration duration);
+
+  std::filesystem::path data_home_;
+  std::unique_ptr<HeadlessHost> host_;
+  AudioRecorder audio_;
+};
+
+}  // namespace tokbell::testing

@@ -1,0 +1,151 @@
+// What the home screen shows and how its controls, dialog and messages behave.
+#include <gtest/gtest.h>
+
+#include "app/brand.h"
+#include "app/about.h"
+#include "tests/app/app_fixture.h"
+#include "toolkit/painting/svg_picture.h"
+#include "toolkit/theme/color/color_utils.h"
+#include "toolkit/material/navigator.h"
+
+namespace tokbell::testing {
+namespace {
+
+using std::chrono::milliseconds;
+
+class HomeScreen : public AppTest {
+ protected:
+  std::string soundPicture() {
+    auto button = host_->findKey("sound-button").at(0);
+    std::string asset;
+    std::function<void(tk::Element&)> visit = [&](tk::Element& e) {
+      if (auto* svg = dynamic_cast<const tk::SvgPicture*>(&e.widget())) asset = svg->asset();
+      e.visitChildren(visit);
+    };
+    visit(*button);
+    return asset;
+  }
+};
+
+TEST_F(HomeScreen, FirstScreenShowsTitleCountAndSoundPicture) {
+  start();
+  EXPECT_EQ(host_->findText("Tokbell").size(), 1u);
+  EXPECT_EQ(meritText(), "当前功德: 0");
+  EXPECT_EQ(soundPicture(), "assets/svg/sound.svg");
+}
+
+TEST_F(HomeScreen, LargeCountsAreShownWithoutSeparators) {
+  writePreferences(R"({"tokbell.credit":1234567})");
+  start();
+  EXPECT_EQ(meritText(), "当前功德: 1234567");
+}
+
+TEST_F(HomeScreen, StoredSoundOffSwapsThePictureOnceItArrives) {
+  writePreferences(R"({"tokbell.sound":false})");
+  start();
+  EXPECT_EQ(soundPicture(), "assets/svg/mute.svg");
+  tapKey("sound-button");
+  host_->pump(kFrameInterval);
+  EXPECT_EQ(soundPicture(), "assets/svg/sound.svg");
+}
+
+TEST_F(HomeScreen, LoopButtonShowsAMessageAndChangesNoPicture) {
+  start();
+  host_->settle();
+  host_->takeOutput();
+  tapKey("loop-button");
+  host_->pump(kFrameInterval);
+  EXPECT_FALSE(host_->findText("已开启自动Tokbell").empty());
+  EXPECT_EQ(host_->takeOutputLines(), std::vector<std::string>{}) << "no rebuild of the home screen";
+  host_->pump(std::chrono::seconds(5));
+  EXPECT_TRUE(host_->findText("已开启自动Tokbell").empty()) << "the message leaves after a few seconds";
+}
+
+TEST_F(HomeScreen, ResetDialogCancelConfirmAndOutside) {
+  writePreferences(R"({"tokbell.credit":5})");
+  start();
+  struct Way {
+    const char* name;
+    std::function<void()> close;
+    const char* count_after;
+  };
+  const std::vector<Way> ways{
+      {"cancel", [&] { tapKey("reset-cancel"); }, "当前功德: 5"},
+      {"outside", [&] { host_->tapAt(20, 700); }, "当前功德: 5"},
+      {"confirm", [&] { tapKey("reset-confirm"); }, "当前功德: 0"},
+  };
+  for (const Way& way : ways) {
+    tapKey("reset-button");
+    host_->pump(kFrameInterval);
+    ASSERT_EQ(host_->findText("重置").size(), 1u) << way.name;
+    EXPECT_EQ(host_->findText("您确定要重置功德吗?").size(), 1u);
+    auto cancel = HeadlessHost::rectOf(*host_->findText("取消").at(0));
+    auto confirm = HeadlessHost::rectOf(*host_->findText("确定").at(0));
+    EXPECT_LT(cancel.left, confirm.left) << "取消 comes before 确定";
+    way.close();
+    host_->pump(kFrameInterval);
+    EXPECT_TRUE(host_->findText("重置").empty()) << way.name;
+    EXPECT_EQ(meritText(), way.count_after) << way.name;
+  }
+  EXPECT_FALSE(storedPreferences().contains("tokbell.credit"));
+}
+
+TEST_F(HomeScreen, ATapBesideTheWoodblockDoesNothing) {
+  start();
+  host_->settle();
+  audio_.take();
+  host_->tapAt(300, 400);
+  host_->pump(milliseconds(200));
+  EXPECT_EQ(meritText(), "当前功德: 0");
+  EXPECT_TRUE(audio_.take().empty());
+  EXPECT_EQ(home().control(), BounceControl::stop);
+}
+
+TEST_F(HomeScreen, AboutTwiceGivesTwoStates) {
+  start();
+  std::vector<const tk::State*> states;
+  for (int visit = 0; visit < 2; ++visit) {
+    tapKey("about-button");
+    host_->pump(kFrameInterval);
+    auto pages = host_->findType<AboutPage>();
+    ASSERT_EQ(pages.size(), 1u);
+    states.push_back(&static_cast<tk::StatefulElement*>(pages[0])->state());
+    EXPECT_EQ(tk::Navigator::of(*pages[0]).routeNames(), (std::vector<std::string>{"/", "/about_page"}));
+    host_->tap(*host_->findKey("back").at(0));
+    host_->pump(kFrameInterval);
+    EXPECT_TRUE(host_->findType<AboutPage>().empty());
+  }
+  EXPECT_EQ(states.size(), 2u);
+}
+
+TEST_F(HomeScreen, RenderedFrameHasTheBrandBodyCentredWoodblockAndButtonsBottomRight) {
+  start();
+  host_->settle();
+  // Body colour in the corners of the body.
+  EXPECT_EQ(host_->pixel(5, 200), brandRed);
+  EXPECT_EQ(host_->pixel(640, 700), brandRed);
+  // The woodblock is centred in the body (the area below the 76-high bar).
+  const tk::Rect wood = HeadlessHost::rectOf(*host_->findKey("woodblock").at(0));
+  EXPECT_DOUBLE_EQ(wood.width, 100);
+  EXPECT_DOUBLE_EQ(wood.center().x, 640);
+  EXPECT_DOUBLE_EQ(wood.center().y, 76 + (720 - 76) / 2.0);
+  // Buttons: reset, loop, sound, about, left to right, in the bottom right corner, white squares.
+  double previous_right = 0;
+  for (const char* key : {"reset-button", "loop-button", "sound-button", "about-button"}) {
+    const tk::Rect r = HeadlessHost::rectOf(*host_->findKey(key).at(0));
+    EXPECT_GE(r.left, previous_right) << key;
+    EXPECT_GT(r.left, 1000) << key;
+    EXPECT_GT(r.top, 600) << key;
+    EXPECT_EQ(host_->pixel(r.left + 6, r.top + 6), tk::kWhite) << key;
+    previous_right = r.left + r.width;
+  }
+  EXPECT_NEAR(previous_right, 1280 - 16, 0.5);
+  // The bar's texts reach 4.5:1 on the bar's colour.
+  const tk::Color bar = host_->pixel(600, 10);
+  EXPECT_GE(tk::color::contrastRatio(tk::kWhite.argb, bar.argb), 4.5);
+  EXPECT_GE(tk::color::contrastRatio(0xFFFAEBD7, bar.argb), 4.5);
+  host_->writePng(::testing::TempDir() + "home.png");
+}
+
+}  // namespace
+}  // namespace tokbell::testing

@@ -1,0 +1,168 @@
+// The tap controller against real preference files and the real library half of the audio facility.
+#include <gtest/gtest.h>
+
+#include "tests/app/app_fixture.h"
+
+namespace tokbell::testing {
+namespace {
+
+using Calls = std::vector<std::string>;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+class TapController : public AppTest {};
+
+TEST_F(TapController, FirstStartCountsFromZeroKnocksAndStartsTheMantraOnce) {
+  start();
+  EXPECT_EQ(meritText(), "当前功德: 0");
+  EXPECT_TRUE(home().soundOn());
+  EXPECT_EQ(audio_.take(), (Calls{"tap:create", "mantra:create", "tap:setSource music/tokbell.mp3",
+                                  "mantra:setSource music/the_great_compassion_mantra.mp3",
+                                  "mantra:setReleaseMode loop"}))
+      << "players are made with the state, their sounds set at set-up, nothing played";
+
+  tapWoodblock();
+  host_->pump(kFrameInterval);
+  EXPECT_EQ(meritText(), "当前功德: 1");
+  EXPECT_EQ(audio_.take(), (Calls{"tap:resume", "mantra:resume"}));
+  EXPECT_TRUE(home().mantraPlaying());
+  EXPECT_EQ(storedPreferences(), nlohmann::json::parse(R"({"tokbell.credit":1})"));
+
+  tapWoodblock();
+  host_->pump(kFrameInterval);
+  EXPECT_EQ(meritText(), "当前功德: 2");
+  EXPECT_EQ(audio_.take(), (Calls{"tap:resume"})) << "the mantra is requested once";
+}
+
+TEST_F(TapController, StoredCountIsShownAndSurvivesARestart) {
+  writePreferences(R"({"tokbell.credit":41})");
+  start();
+  EXPECT_EQ(meritText(), "当前功德: 41");
+  tapWoodblock();
+  host_->pump(kFrameInterval);
+  EXPECT_EQ(meritText(), "当前功德: 42");
+
+  restart();
+  EXPECT_EQ(meritText(), "当前功德: 42");
+}
+
+TEST_F(TapController, StoredSoundOffSilencesTapsOnceItHasArrived) {
+  writePreferences(R"({"tokbell.sound":false})");
+  start();
+  EXPECT_FALSE(home().soundOn());
+  audio_.take();
+  tapWoodblock();
+  tapWoodblock();
+  host_->pump(kFrameInterval);
+  EXPECT_EQ(meritText(), "当前功德: 2") << "silent taps still count";
+  EXPECT_EQ(home().control(), BounceControl::playFromStart) << "and bounce";
+  EXPECT_TRUE(audio_.take().empty()) << "no request reaches either player";
+}
+
+TEST_F(TapController, RapidTapsRequestOneResumeEachAndNothingElse) {
+  start();
+  audio_.take();
+  for (int i = 0; i < 4; ++i) {
+    tapWoodblock();
+    host_->pump(milliseconds(30));
+  }
+  EXPECT_EQ(audio_.take(), (Calls{"tap:resume", "mantra:resume", "tap:resume", "tap:resume", "tap:resume"}));
+}
+
+TEST_F(TapController, SoundOffStopsBothAndSoundOnWaitsForTheNextTap) {
+  start();
+  tapWoodblock();
+  host_->pump(kFrameInterval);
+  audio_.take();
+
+  home().toggleSound();
+  host_->pump(kFrameInterval);
+  EXPECT_EQ(audio_.take(), (Calls{"tap:stop", "mantra:stop"}));
+  EXPECT_FALSE(home().mantraPlaying());
+  EXPECT_EQ(storedPreferences()["tokbell.sound"], false);
+
+  home().toggleSound();
+  host_->pump(kFrameInterval);
+  EXPECT_TRUE(audio_.take().empty()) << "switching sound on starts nothing";
+  EXPECT_EQ(storedPreferences()["tokbell.sound"], true);
+  tapWoodblock();
+  EXPECT_EQ(audio_.take(), (Calls{"tap:resume", "mantra:resume"}));
+}
+
+TEST_F(TapController, AutoTapTicksEveryTwoSecondsUntilSwitchedOff) {
+  start();
+  audio_.take();
+  home().toggleAutoTap();
+  host_->pump(kFrameInterval);
+  EXPECT_FALSE(host_->findText("已开启自动Tokbell").empty());
+  host_->pump(milliseconds(1900));
+  EXPECT_EQ(meritText(), "当前功德: 0") << "no tap at once";
+  host_->pump(milliseconds(150));
+  EXPECT_EQ(meritText(), "当前功德: 1");
+  EXPECT_EQ(audio_.take(), (Calls{"tap:resume", "mantra:resume"}));
+  host_->pump(seconds(4));
+  EXPECT_EQ(meritText(), "当前功德: 3");
+  EXPECT_EQ(audio_.take(), (Calls{"tap:resume", "tap:resume"}));
+
+  home().toggleAutoTap();
+  host_->pump(kFrameInterval);
+  EXPECT_EQ(audio_.take(), (Calls{"tap:stop", "mantra:stop"}));
+  EXPECT_TRUE(home().soundOn()) << "sound stays on";
+  host_->pump(seconds(10));
+  EXPECT_EQ(meritText(), "当前功德: 3") << "ticks end";
+  tapWoodblock();
+  EXPECT_EQ(audio_.take(), (Calls{"tap:resume", "mantra:resume"})) << "the next manual tap starts the mantra again";
+}
+
+TEST_F(TapController, AutoTapOffWithSoundOffStillStopsBothPlayers) {
+  start();
+  home().toggleSound();
+  home().toggleAutoTap();
+  host_->pump(seconds(3));
+  audio_.take();
+  home().toggleAutoTap();
+  host_->loop().runPending();
+  EXPECT_EQ(audio_.take(), (Calls{"tap:stop", "mantra:stop"}));
+  host_->pump(std::chrono::seconds(1));
+  EXPECT_TRUE(host_->findText("已关闭自动Tokbell").empty()) << "queued behind the first message";
+  EXPECT_FALSE(host_->findText("已开启自动Tokbell").empty());
+  host_->pump(std::chrono::seconds(2));
+  EXPECT_FALSE(host_->findText("已关闭自动Tokbell").empty());
+}
+
+TEST_F(TapController, ResetDuringAutoTapClearsTheCountButNothingElse) {
+  writePreferences(R"({"tokbell.credit":7,"other":"kept"})");
+  start();
+  home().toggleAutoTap();
+  host_->pump(milliseconds(2100));
+  EXPECT_EQ(meritText(), "当前功德: 8");
+  audio_.take();
+
+  home().showResetDialog();
+  host_->pump(kFrameInterval);
+  tapKey("reset-confirm");
+  host_->pump(kFrameInterval);
+  EXPECT_EQ(meritText(), "当前功德: 0");
+  EXPECT_TRUE(host_->findText("重置").empty()) << "the dialog closed";
+  EXPECT_EQ(storedPreferences(), nlohmann::json::parse(R"({"other":"kept"})"));
+  EXPECT_TRUE(audio_.take().empty()) << "the mantra goes on";
+  EXPECT_TRUE(home().mantraPlaying());
+  host_->pump(seconds(2));
+  EXPECT_EQ(meritText(), "当前功德: 1") << "the next tick counts from zero";
+}
+
+TEST_F(TapController, TicksGoOnWhileTheAboutScreenIsOpen) {
+  start();
+  home().toggleAutoTap();
+  home().openAboutPage();
+  host_->pump(kFrameInterval);
+  EXPECT_TRUE(host_->findType<MyHomePage>().size() == 1) << "the home screen lives on beneath";
+  host_->pump(milliseconds(6100));
+  EXPECT_EQ(home().credit(), 3);
+  host_->tap(*host_->findKey("back").at(0));
+  host_->pump(kFrameInterval);
+  EXPECT_EQ(meritText(), "当前功德: 3");
+}
+
+}  // namespace
+}  // namespace tokbell::testing

@@ -1,0 +1,112 @@
+// What the woodblock prints and where it is drawn, frame by frame on the fake clock.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/home/woodblock_bounce.h"
+#include "tests/app/app_fixture.h"
+
+namespace tokbell::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+using std::chrono::milliseconds;
+
+constexpr char kDone[] = "触发了。。。。";
+
+// The lines of one full bounce: 0.0, values strictly falling inside (0, -10), the completion line, -10.0.
+::testing::AssertionResult isOneBounce(const Lines& lines) {
+  if (lines.size() < 4 || lines.front() != "0.0" || lines[lines.size() - 2] != kDone || lines.back() != "-10.0")
+    return ::testing::AssertionFailure() << "not framed as 0.0 … 触发了 -10.0: " << ::testing::PrintToString(lines);
+  double previous = 0;
+  for (std::size_t i = 1; i + 2 < lines.size(); ++i) {
+    const double value = std::strtod(lines[i].c_str(), nullptr);
+    if (!(value < previous && value > -10.0))
+      return ::testing::AssertionFailure() << "line " << i << " is " << lines[i] << " after " << previous;
+    previous = value;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(FormatOffset, PrintsTheShortestRoundTripWithAPointOnWholeNumbers) {
+  const std::vector<std::pair<double, std::string>> cases{
+      {0.0, "0.0"}, {-10.0, "-10.0"}, {-1.6667, "-1.6667"}, {-5.0, "-5.0"}, {-10.0 / 3, "-3.3333333333333335"}, {-0.0001, "-0.0001"}, {-1e-7, "-1e-7"}, {1.5e21, "1.5e+21"}, {123.0, "123.0"}};
+  for (const auto& [value, text] : cases) EXPECT_EQ(formatOffset(value), text) << value;
+}
+
+class Bounce : public AppTest {};
+
+TEST_F(Bounce, StartsStillAndOneTapPrintsOneFullBounce) {
+  start();
+  const Lines startup = host_->takeOutputLines();
+  ASSERT_FALSE(startup.empty());
+  EXPECT_EQ(startup, Lines(startup.size(), "0.0")) << "the first drawing and the rebuilds of arriving values";
+
+  tapWoodblock();
+  const Lines lines = pumpLines(milliseconds(300));
+  EXPECT_TRUE(isOneBounce(lines));
+  EXPECT_FALSE(host_->frameRequested()) << "after the bounce no frame is asked for";
+}
+
+TEST_F(Bounce, ATapMidBounceEndsItAndStartsAFullNewOne) {
+  start();
+  host_->settle();
+  tapWoodblock();
+  host_->pump(kFrameInterval);
+  host_->takeOutput();
+  host_->pump(milliseconds(34));  // the first bounce is 50 ms in
+  tapWoodblock();
+  Lines lines = pumpLines(milliseconds(300));
+  const auto cut = std::find(lines.begin(), lines.end(), kDone);
+  ASSERT_NE(cut, lines.end());
+  ASSERT_EQ(*(cut + 1), "0.0") << "the cut-short bounce reports its end just before the new one starts";
+  EXPECT_TRUE(isOneBounce(Lines(cut + 1, lines.end())));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), kDone), 2);
+}
+
+TEST_F(Bounce, SoundFlipBouncesOnlyAfterTheFirstTap) {
+  start();
+  host_->settle();
+  host_->takeOutput();
+  home().toggleSound();
+  EXPECT_EQ(pumpLines(milliseconds(300)), (Lines{"0.0"}));
+
+  tapWoodblock();
+  host_->settle();
+  host_->takeOutput();
+  home().toggleSound();
+  EXPECT_TRUE(isOneBounce(pumpLines(milliseconds(300))))
+      << "a rebuild after the first tap starts a bounce, with no second completion for the ended one";
+}
+
+TEST_F(Bounce, AutoTapBouncesOncePerTick) {
+  start();
+  host_->settle();
+  home().toggleAutoTap();
+  host_->takeOutput();
+  const Lines lines = pumpLines(milliseconds(6200));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), kDone), 3);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "0.0"), 3);
+}
+
+TEST_F(Bounce, TheWoodblockIsShiftedOnlyMidBounce) {
+  start();
+  host_->settle();
+  const tk::Rect still = HeadlessHost::rectOf(*host_->findKey("woodblock").at(0));
+  auto topOfDrawing = [&] {
+    // The first row, from the top of the layout box, where the picture's pixels differ from the field.
+    for (int y = int(still.top) - 12; y < int(still.top + still.height); ++y)
+      for (int x = int(still.left); x < int(still.left + still.width); ++x)
+        if (host_->pixel(x, y) != tk::Color{0xFF842029}) return y;
+    return -1;
+  };
+  const int resting = topOfDrawing();
+  tapWoodblock();
+  host_->pump(milliseconds(50));
+  EXPECT_LT(topOfDrawing(), resting) << "raised mid-bounce";
+  host_->settle();
+  EXPECT_EQ(topOfDrawing(), resting) << "back in place at -10.0";
+}
+
+}  // namespace
+}  // namespace tokbell::testing
