@@ -1,0 +1,131 @@
+// Audio: time from a resume of the prerolled knock to its first buffer reaching the sink, median and p99.
+//
+// The knock is the app's own (assets/music/tokbell.mp3 of the source tree) when present, else a generated
+// tone. The sink is a real-time fake sink, so the figures are the plugin's share of the delay: the message,
+// the state change and the first buffer; a device adds its own buffer (20 ms by the plugin's settings).
+#include <benchmark/benchmark.h>
+#include <gst/gst.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/codec/method_codec.h"
+#include "plugins/audio/audio_protocol.h"
+#include "plugins/audio/testing/audio_rig.h"
+#include "plugins/audio/testing/sink_tap.h"
+#include "plugins/audio/testing/temporary_bundle.h"
+#include "plugins/audio/testing/test_sounds.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace audio_testing = tokbell::audio::testing;
+namespace method = tokbell::audio_protocol::method;
+namespace key = tokbell::audio_protocol::key;
+
+constexpr const char* kKnock = "knock";
+
+// One player with the knock loaded, on the real GLib loop and a tapped sink.
+struct KnockBench {
+  audio_testing::TemporaryBundle generated;
+  std::filesystem::path bundle_dir;
+  std::string sound = "music/tokbell.mp3";
+  std::unique_ptr<audio_testing::SinkTap> tap;
+  std::unique_ptr<audio_testing::AudioRig> rig;
+
+  KnockBench() {
+    gst_init(nullptr, nullptr);
+    bundle_dir = TOKBELL_SOURCE_BUNDLE_DIR;
+    if (!std::filesystem::exists(bundle_dir / "assets" / sound)) {
+      sound = "music/knock.wav";
+      generated.writeAsset(sound, audio_testing::sineWave(200ms));
+      bundle_dir = generated.dir();
+    }
+    tap = std::make_unique<audio_testing::SinkTap>();
+    rig = std::make_unique<audio_testing::AudioRig>(bundle_dir, std::string(audio_testing::kTappedSink));
+    rig->callPlayer(method::kCreate, kKnock);
+    auto loaded = rig->callPlayer(method::kSetSource, kKnock, {{key::kPath, sound}});
+    ok = loaded && loaded->ok;
+  }
+
+  // Sends a resume and waits for the next rendered buffer; the delay in microseconds, or -1.
+  double timedResume() {
+    const std::size_t before = tap->renderedCount(kKnock);
+    const std::string call = tb::codec::encodeCall({method::kResume, {{key::kPlayerId, kKnock}}});
+    const gint64 sent = g_get_monotonic_time();
+    rig->sendBytes(call, nullptr);
+    if (!rig->runUntil([&] { return tap->renderedCount(kKnock) > before; })) return -1;
+    return double(tap->rendered(kKnock)[before].arrived_us - sent);
+  }
+
+  bool ok = false;
+};
+
+void report(benchmark::State& state, const char* name, std::vector<double> samples_us) {
+  if (samples_us.empty()) return;
+  std::sort(samples_us.begin(), samples_us.end());
+  const auto at = [&](double q) {
+    return samples_us[std::min(samples_us.size() - 1, std::size_t(std::ceil(q * samples_us.size())) - 1)];
+  };
+  state.counters["median_us"] = at(0.5);
+  state.counters["p99_us"] = at(0.99);
+  state.counters["max_us"] = samples_us.back();
+  std::printf("%s: median %.0f us, p99 %.0f us over %zu resumes\n", name, at(0.5), at(0.99),
+              samples_us.size());
+}
+
+// A resume after a stop: the stop rewound and prerolled the knock again.
+void BM_ResumeAfterStop(benchmark::State& state) {
+  KnockBench bench;
+  if (!bench.ok) return state.SkipWithError("the knock did not load");
+  std::vector<double> samples;
+  for (auto _ : state) {
+    const double us = bench.timedResume();
+    if (us < 0) return state.SkipWithError("no buffer reached the sink");
+    state.SetIterationTime(us / 1e6);
+    samples.push_back(us);
+    state.PauseTiming();
+    const std::size_t prerolls = bench.tap->prerolledCount(kKnock);
+    bench.rig->callPlayer(method::kStop, kKnock);
+    bench.rig->runUntil([&] { return bench.tap->prerolledCount(kKnock) > prerolls; });
+    state.ResumeTiming();
+  }
+  report(state, "resume after a stop", samples);
+}
+
+// A resume after the knock played to its end: the tap after a tap, the app's common case.
+void BM_ResumeAfterTheKnockEnded(benchmark::State& state) {
+  KnockBench bench;
+  if (!bench.ok) return state.SkipWithError("the knock did not load");
+  // One knock first, so that every timed resume finds a knock that has ended.
+  std::size_t prerolls = bench.tap->prerolledCount(kKnock);
+  bench.timedResume();
+  bench.rig->waitForState(kKnock, "completed");
+  bench.rig->runUntil([&] { return bench.tap->prerolledCount(kKnock) > prerolls; });
+  std::vector<double> samples;
+  for (auto _ : state) {
+    const double us = bench.timedResume();
+    if (us < 0) return state.SkipWithError("no buffer reached the sink");
+    state.SetIterationTime(us / 1e6);
+    samples.push_back(us);
+    state.PauseTiming();
+    prerolls = bench.tap->prerolledCount(kKnock);
+    bench.rig->waitForState(kKnock, "completed");
+    bench.rig->runUntil([&] { return bench.tap->prerolledCount(kKnock) > prerolls; });
+    state.ResumeTiming();
+  }
+  report(state, "resume after the knock ended", samples);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ResumeAfterStop)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ResumeAfterTheKnockEnded)->Iterations(60)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,55 @@
+// An audio player of the native audio plugin, as the app uses it: independent players, one id each.
+//
+//  - create: the constructor makes the player in the plugin;
+//  - setSource(path): the sound at "assets/<path>" of the bundle, prepared at once so a resume is quick;
+//  - setReleaseMode: play once (the default) or loop;
+//  - resume: starts or goes on; an ended play-once sound starts again from its beginning;
+//  - stop: ends the sound; a later resume plays it again from the start.
+// Every command returns a future that fails when the plugin refuses or is absent; callers may ignore it.
+// Commands reach the plugin in the order they are made.
+#pragma once
+
+#include <string>
+
+#include "plugins/audio/audio_protocol.h"
+#include "toolkit/async/future.h"
+#include "toolkit/binding/method_channel.h"
+
+namespace tokbell {
+
+using ReleaseMode = audio_protocol::ReleaseMode;
+using PlaybackState = audio_protocol::PlaybackState;
+
+class AudioPlayer {
+ public:
+  // Makes a player with a fresh id in the plugin; created() tells how that went.
+  AudioPlayer();
+  AudioPlayer(const AudioPlayer&) = delete;
+  AudioPlayer& operator=(const AudioPlayer&) = delete;
+  AudioPlayer(AudioPlayer&& other) noexcept;
+  AudioPlayer& operator=(AudioPlayer&& other) noexcept;
+  // Leaves the plugin's player alone: players live as long as the program unless release() is called.
+  ~AudioPlayer() = default;
+
+  const std::string& id() const { return id_; }
+  tk::Future<void> created() const { return created_; }
+
+  // `asset_path` is relative to the bundle's "assets/" folder, e.g. "music/tokbell.mp3". Completes when the
+  // sound is ready to play.
+  tk::Future<void> setSource(const std::string& asset_path);
+  tk::Future<void> setReleaseMode(ReleaseMode mode);
+  tk::Future<void> resume();
+  tk::Future<void> stop();
+  tk::Future<PlaybackState> state() const;
+  // Frees the plugin's player; this object must not be used afterwards.
+  tk::Future<void> release();
+
+ private:
+  tk::Future<void> command(const char* method, nlohmann::json extra = nlohmann::json::object()) const;
+
+  tk::MethodChannel channel_{audio_protocol::kChannel};
+  std::string id_;
+  tk::Future<void> created_;
+};
+
+}  // namespace tokbell

@@ -1,0 +1,86 @@
+// One player of the audio plugin: a GStreamer pipeline (file → decoder → converter → sink) and its state.
+//
+// The pipeline is prerolled as soon as the sound is set, and again at the start whenever a play-once sound
+// ends or is stopped, so a resume only has to start the clock. Looping
+// uses segment seeks, which continue without a gap; where the stream refuses them the player seeks back to
+// the start at the end of the stream instead. The pipeline is named after the player id, so debug dumps and
+// tests can tell players apart.
+//
+// Everything here runs on the main thread: the bus is watched on the GLib main context, and GStreamer's
+// streaming threads touch no member of this class.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "plugins/audio/audio_protocol.h"
+#include "plugins/audio/native/gst_ref.h"
+
+namespace tokbell::audio {
+
+// The outcome of a command: success, or why it failed.
+struct Outcome {
+  std::string error;  // empty on success
+
+  bool ok() const { return error.empty(); }
+  static Outcome success() { return {}; }
+  static Outcome failure(std::string why);
+};
+
+class NativePlayer {
+ public:
+  using Completion = std::function<void(const Outcome&)>;
+
+  explicit NativePlayer(std::string id);
+  NativePlayer(const NativePlayer&) = delete;
+  NativePlayer& operator=(const NativePlayer&) = delete;
+  // Answers a pending setSource with a failure and releases the pipeline.
+  ~NativePlayer();
+
+  // Loads `file` and prerolls it, replacing the sound before; `done` runs once, when the sound is ready to
+  // play or has failed, possibly inside this call. The player is stopped afterwards.
+  void setSource(const std::filesystem::path& file, Completion done);
+  Outcome setReleaseMode(audio_protocol::ReleaseMode mode);
+  // Starts or goes on; does nothing while playing; starts an ended sound over.
+  Outcome resume();
+  // Ends the sound and rewinds, so that a resume plays it from the start.
+  Outcome stop();
+
+  audio_protocol::PlaybackState state() const;
+  audio_protocol::ReleaseMode releaseMode() const { return mode_; }
+  // Why the sound failed, when state() is failed.
+  const std::string& failure() const { return failure_; }
+  const std::string& id() const { return id_; }
+
+ private:
+  enum class Flush { yes, no };
+
+  static gboolean bus_message_cb(GstBus* bus, GstMessage* message, gpointer self);
+  // Returns false when the pipeline was released, which removes the watch.
+  bool handleMessage(GstMessage* message);
+  void onPrerolled();
+  void onStreamEnd();
+  void onSegmentDone();
+  // Keeps `why` for state() and later commands, releases the pipeline and answers a pending setSource.
+  void fail(std::string why);
+  void releasePipeline();
+  void finishLoading(const Outcome& outcome);
+  // Goes back to the start, as a looping segment when the player loops and the stream allows it.
+  bool seekToStart(Flush flush);
+
+  std::string id_;
+  ElementRef pipeline_;  // null while no sound is set, or after it failed
+  guint bus_watch_ = 0;  // the bus watch source on the main context
+  audio_protocol::ReleaseMode mode_ = audio_protocol::ReleaseMode::once;
+  Completion loading_;             // the pending setSource answer, until prerolled or failed
+  std::string failure_;            // why the sound failed, when it did
+  bool prerolled_ = false;         // the sound reached the sink once since it was set
+  bool wants_playing_ = false;     // resumed and not stopped since
+  bool ended_ = false;             // a play-once sound reached its end
+  bool rewound_ = false;           // ...and waits paused at the start, prerolled
+  bool segment_armed_ = false;     // the current segment ends in a segment-done rather than end-of-stream
+  bool segments_refused_ = false;  // the stream refused a segment seek: loop by seeking at the end instead
+};
+
+}  // namespace tokbell::audio

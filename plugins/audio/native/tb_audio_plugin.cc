@@ -1,0 +1,127 @@
+// The channel handler: decodes each call, finds its player and answers every call exactly once.
+#include "plugins/audio/native/tb_audio_plugin.h"
+
+#include <gst/gst.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/codec/method_codec.h"
+#include "plugins/audio/audio_protocol.h"
+#include "plugins/audio/native/native_player.h"
+#include "plugins/audio/native/sound_path.h"
+
+namespace {
+
+namespace protocol = tokbell::audio_protocol;
+using nlohmann::json;
+using tokbell::audio::NativePlayer;
+using tokbell::audio::Outcome;
+
+struct AudioPlugin {
+  TbMessenger* messenger = nullptr;  // (transfer none) owns this plugin through the channel handler
+  std::filesystem::path asset_dir;   // the bundle folder holding "assets/"
+  std::string startup_failure;       // why GStreamer could not start; every call fails with it
+  std::map<std::string, std::unique_ptr<NativePlayer>> players;  // by player id
+};
+
+void send_reply(TbMessenger* messenger, TbMessageResponse* response, const std::string& encoded) {
+  g_autoptr(GBytes) bytes = g_bytes_new(encoded.data(), encoded.size());
+  tb_messenger_send_response(messenger, response, bytes);
+}
+
+void send_outcome(TbMessenger* messenger, TbMessageResponse* response, const Outcome& outcome) {
+  send_reply(messenger, response,
+             outcome.ok() ? tb::codec::encodeSuccess(nullptr) : tb::codec::encodeError(outcome.error));
+}
+
+const std::string* string_arg(const json& args, const char* key) {
+  if (!args.is_object()) return nullptr;
+  auto found = args.find(key);
+  return found != args.end() && found->is_string() ? found->get_ptr<const std::string*>() : nullptr;
+}
+
+json state_of(const NativePlayer& player) {
+  json state{{protocol::key::kState, protocol::toText(player.state())},
+             {protocol::key::kMode, protocol::toText(player.releaseMode())}};
+  if (!player.failure().empty()) state[protocol::key::kError] = player.failure();
+  return state;
+}
+
+// Carries out one call on `plugin`; every path answers `response` once, now or (setSource) later.
+void handle_call(AudioPlugin& plugin, const tb::codec::MethodCall& call, TbMessageResponse* response) {
+  TbMessenger* messenger = plugin.messenger;
+  auto fail = [&](const std::string& why) { send_outcome(messenger, response, Outcome::failure(why)); };
+  if (!plugin.startup_failure.empty()) return fail(plugin.startup_failure);
+
+  const std::string* id = string_arg(call.args, protocol::key::kPlayerId);
+  if (!id || id->empty()) return fail("the audio call " + call.method + " names no player");
+  if (call.method == protocol::method::kCreate) {
+    if (plugin.players.count(*id)) return fail("the audio player " + *id + " exists already");
+    plugin.players.emplace(*id, std::make_unique<NativePlayer>(*id));
+    return send_outcome(messenger, response, Outcome::success());
+  }
+  auto found = plugin.players.find(*id);
+  if (found == plugin.players.end()) return fail("no audio player " + *id);
+  NativePlayer& player = *found->second;
+
+  if (call.method == protocol::method::kSetSource) {
+    const std::string* path = string_arg(call.args, protocol::key::kPath);
+    if (!path) return fail("setSource needs a path");
+    auto file = tokbell::audio::resolveSoundPath(plugin.asset_dir, *path);
+    if (!file) return fail("the sound path \"" + *path + "\" leaves the asset bundle");
+    player.setSource(*file, [messenger, response](const Outcome& outcome) {
+      send_outcome(messenger, response, outcome);
+    });
+    return;
+  }
+  if (call.method == protocol::method::kSetReleaseMode) {
+    const std::string* text = string_arg(call.args, protocol::key::kMode);
+    auto mode = text ? protocol::releaseModeFromText(*text) : std::nullopt;
+    if (!mode) return fail("setReleaseMode needs a mode: once or loop");
+    return send_outcome(messenger, response, player.setReleaseMode(*mode));
+  }
+  if (call.method == protocol::method::kResume) return send_outcome(messenger, response, player.resume());
+  if (call.method == protocol::method::kStop) return send_outcome(messenger, response, player.stop());
+  if (call.method == protocol::method::kGetState) {
+    return send_reply(messenger, response, tb::codec::encodeSuccess(state_of(player)));
+  }
+  if (call.method == protocol::method::kDispose) {
+    plugin.players.erase(found);  // answers a pending setSource first
+    return send_outcome(messenger, response, Outcome::success());
+  }
+  fail("unknown audio method " + call.method);
+}
+
+// Handler of the channel "tokbell/audio".
+void audio_message_cb(TbMessenger* messenger, GBytes* message, TbMessageResponse* response, gpointer user_data) {
+  auto* plugin = static_cast<AudioPlugin*>(user_data);
+  gsize size = 0;
+  const auto* bytes = static_cast<const char*>(g_bytes_get_data(message, &size));
+  auto call = tb::codec::decodeCall(std::string_view(bytes ? bytes : "", bytes ? size : 0));
+  if (!call) return send_outcome(messenger, response, Outcome::failure("malformed audio call"));
+  handle_call(*plugin, *call, response);
+}
+
+// Releases the plugin when its handler is removed or the messenger goes away.
+void audio_plugin_free_cb(gpointer user_data) { delete static_cast<AudioPlugin*>(user_data); }
+
+}  // namespace
+
+void tb_audio_plugin_register_with_registrar(TbPluginRegistrar* registrar) {
+  g_return_if_fail(TB_IS_PLUGIN_REGISTRAR(registrar));
+  auto plugin = std::make_unique<AudioPlugin>();
+  plugin->messenger = tb_plugin_registrar_get_messenger(registrar);
+  const gchar* asset_dir = tb_plugin_registrar_get_asset_dir(registrar);
+  if (asset_dir) plugin->asset_dir = asset_dir;
+  g_autoptr(GError) error = nullptr;
+  if (!gst_init_check(nullptr, nullptr, &error)) {
+    plugin->startup_failure = std::string("GStreamer cannot start: ") + (error ? error->message : "unknown error");
+  }
+  TbMessenger* messenger = plugin->messenger;
+  tb_messenger_set_message_handler_on_channel(messenger, protocol::kChannel, audio_message_cb, plugin.release(),
+                                              audio_plugin_free_cb);
+}

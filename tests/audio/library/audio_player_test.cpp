@@ -1,0 +1,217 @@
+// The library half of the audio facility against a recorder on the messenger: what it sends, and what its
+// futures report.
+#include "plugins/audio/library/audio_player.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/codec/method_codec.h"
+#include "toolkit/testing/headless_host.h"
+
+namespace {
+
+using nlohmann::json;
+using tokbell::AudioPlayer;
+using tokbell::PlaybackState;
+using tokbell::ReleaseMode;
+namespace protocol = tokbell::audio_protocol;
+
+// Stands in for the native plugin: records each call and answers it as told (success by default).
+struct Recorder {
+  struct Call {
+    std::string method;
+    json args;
+  };
+  std::vector<Call> calls;
+  std::map<std::string, std::string> errors;  // method -> error text to answer with
+  std::map<std::string, json> results;        // method -> result to answer with
+};
+
+void recorder_handler_cb(TbMessenger* messenger, GBytes* message, TbMessageResponse* response, gpointer data) {
+  auto* recorder = static_cast<Recorder*>(data);
+  gsize size = 0;
+  auto* bytes = static_cast<const char*>(g_bytes_get_data(message, &size));
+  auto call = tb::codec::decodeCall(std::string_view(bytes, size));
+  ASSERT_TRUE(call.has_value()) << "the library sent a malformed call";
+  recorder->calls.push_back({call->method, call->args});
+  std::string reply = tb::codec::encodeSuccess(nullptr);
+  if (auto e = recorder->errors.find(call->method); e != recorder->errors.end())
+    reply = tb::codec::encodeError(e->second);
+  else if (auto r = recorder->results.find(call->method); r != recorder->results.end())
+    reply = tb::codec::encodeSuccess(r->second);
+  g_autoptr(GBytes) answer = g_bytes_new(reply.data(), reply.size());
+  tb_messenger_send_response(messenger, response, answer);
+}
+
+class AudioPlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tb_messenger_set_message_handler_on_channel(host.messenger(), protocol::kChannel, recorder_handler_cb, &recorder,
+                                                nullptr);
+  }
+
+  std::vector<std::string> sent() const {
+    std::vector<std::string> lines;
+    for (const auto& c : recorder.calls) lines.push_back(c.method + " " + c.args.dump());
+    return lines;
+  }
+
+  // The outcome of `future` once the loop has run: "ok" or the error text.
+  template <class T>
+  std::string outcome(const tk::Future<T>& future) {
+    std::string seen = "pending";
+    future.listen([&](const tk::Result<T>& r) { seen = r.ok() ? "ok" : r.error().message; });
+    host.loop().runPending();
+    return seen;
+  }
+
+  tk::testing::HeadlessHost host;
+  Recorder recorder;
+};
+
+std::string call(const std::string& method, const std::string& id, json extra = json::object()) {
+  extra[protocol::key::kPlayerId] = id;
+  return method + " " + extra.dump();
+}
+
+// Checks that the tap controller's sequence reaches the plugin in the order made, each call naming its
+// player, and only as later events.
+TEST_F(AudioPlayerTest, SendsEachCommandInOrderNamingItsPlayer) {
+  AudioPlayer tap;
+  AudioPlayer mantra;
+  tap.setSource("music/tokbell.mp3");
+  mantra.setSource("music/the_great_compassion_mantra.mp3");
+  mantra.setReleaseMode(ReleaseMode::loop);
+  tap.resume();
+  mantra.resume();
+  tap.resume();
+  tap.setReleaseMode(ReleaseMode::once);
+  tap.stop();
+  mantra.stop();
+  EXPECT_TRUE(recorder.calls.empty()) << "nothing is delivered inside the calls";
+
+  host.loop().runPending();
+  const std::string t = tap.id(), m = mantra.id();
+  EXPECT_EQ(sent(), (std::vector<std::string>{
+                        call("create", t),
+                        call("create", m),
+                        call("setSource", t, {{"path", "music/tokbell.mp3"}}),
+                        call("setSource", m, {{"path", "music/the_great_compassion_mantra.mp3"}}),
+                        call("setReleaseMode", m, {{"mode", "loop"}}),
+                        call("resume", t),
+                        call("resume", m),
+                        call("resume", t),
+                        call("setReleaseMode", t, {{"mode", "once"}}),
+                        call("stop", t),
+                        call("stop", m),
+                    }));
+}
+
+// Checks that every player gets an id of its own, and a moved player keeps its id.
+TEST_F(AudioPlayerTest, EachPlayerHasItsOwnId) {
+  AudioPlayer a, b, c;
+  EXPECT_FALSE(a.id().empty());
+  EXPECT_NE(a.id(), b.id());
+  EXPECT_NE(b.id(), c.id());
+  EXPECT_NE(a.id(), c.id());
+
+  const std::string id = a.id();
+  AudioPlayer moved(std::move(a));
+  EXPECT_EQ(moved.id(), id);
+  moved.resume();
+  host.loop().runPending();
+  EXPECT_EQ(sent().back(), call("resume", id));
+}
+
+struct AnswerCase {
+  const char* method;
+  std::string error;  // the plugin's error, or empty for success
+};
+
+// Checks that each command's future reports the plugin's answer: success, or its error text.
+TEST_F(AudioPlayerTest, FuturesCarryThePluginsAnswer) {
+  const AnswerCase cases[] = {
+      {"setSource", ""}, {"setSource", "no sound file at x"}, {"setReleaseMode", ""}, {"setReleaseMode", "bad mode"},
+      {"resume", ""},    {"resume", "no sound is set"},       {"stop", ""},           {"stop", "cannot stop"},
+      {"dispose", ""},   {"dispose", "no audio player p"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " answered with \"" + c.error + "\"");
+    recorder.errors.clear();
+    if (!c.error.empty()) recorder.errors[c.method] = c.error;
+    AudioPlayer player;
+    tk::Future<void> future = std::string(c.method) == "setSource"        ? player.setSource("music/a.mp3")
+                              : std::string(c.method) == "setReleaseMode" ? player.setReleaseMode(ReleaseMode::loop)
+                              : std::string(c.method) == "resume"         ? player.resume()
+                              : std::string(c.method) == "stop"           ? player.stop()
+                                                                          : player.release();
+    EXPECT_EQ(outcome(future), c.error.empty() ? "ok" : c.error);
+    EXPECT_EQ(recorder.calls.back().method, c.method);
+  }
+}
+
+// Checks that a failed create is reported through created(), and later commands still go out.
+TEST_F(AudioPlayerTest, FailedCreateIsReported) {
+  recorder.errors["create"] = "the audio player exists already";
+  AudioPlayer player;
+  EXPECT_EQ(outcome(player.created()), "the audio player exists already");
+  recorder.errors.clear();
+  AudioPlayer fine;
+  EXPECT_EQ(outcome(fine.created()), "ok");
+}
+
+// Checks that without the native plugin every command fails instead of staying pending.
+TEST_F(AudioPlayerTest, WithoutThePluginCommandsFail) {
+  tb_messenger_set_message_handler_on_channel(host.messenger(), protocol::kChannel, nullptr, nullptr, nullptr);
+  AudioPlayer player;
+  EXPECT_EQ(outcome(player.created()), "no plugin answers channel tokbell/audio");
+  EXPECT_EQ(outcome(player.setSource("music/tokbell.mp3")), "no plugin answers channel tokbell/audio");
+  EXPECT_EQ(outcome(player.resume()), "no plugin answers channel tokbell/audio");
+  EXPECT_EQ(outcome(player.state()), "no plugin answers channel tokbell/audio");
+}
+
+struct StateCase {
+  json answer;
+  std::optional<PlaybackState> expected;  // nothing: the future fails
+};
+
+// Checks that state() reads each state the plugin reports, and fails on an answer it cannot read.
+TEST_F(AudioPlayerTest, StateReadsThePluginsAnswer) {
+  const StateCase cases[] = {
+      {{{"state", "empty"}, {"mode", "once"}}, PlaybackState::empty},
+      {{{"state", "loading"}, {"mode", "once"}}, PlaybackState::loading},
+      {{{"state", "stopped"}, {"mode", "loop"}}, PlaybackState::stopped},
+      {{{"state", "playing"}, {"mode", "loop"}}, PlaybackState::playing},
+      {{{"state", "completed"}, {"mode", "once"}}, PlaybackState::completed},
+      {{{"state", "failed"}, {"mode", "once"}, {"error", "no sound file at x"}}, PlaybackState::failed},
+      {{{"state", "paused"}}, std::nullopt},
+      {{{"state", 3}}, std::nullopt},
+      {json::array(), std::nullopt},
+      {nullptr, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer.dump());
+    recorder.results["getState"] = c.answer;
+    AudioPlayer player;
+    std::optional<PlaybackState> read;
+    std::string failure;
+    player.state().listen([&](const tk::Result<PlaybackState>& r) {
+      if (r.ok())
+        read = r.value();
+      else
+        failure = r.error().message;
+    });
+    host.loop().runPending();
+    EXPECT_EQ(read, c.expected);
+    if (!c.expected) {
+      EXPECT_NE(failure.find("malformed audio state"), std::string::npos) << failure;
+    }
+    EXPECT_EQ(sent().back(), call("getState", player.id()));
+  }
+}
+
+}  // namespace
