@@ -1,0 +1,26 @@
+// JSON only by label: a server that says text/plain gets its body back as text, however JSON-like it is.
+#include "plugins/http/library/response_body.h"
+
+#include "plugins/http/library/media_type.h"
+#include "plugins/http/library/utf8_text.h"
+
+namespace tokbell {
+
+tk::Result<nlohmann::json> readResponseBody(const HttpResponse& response) {
+  bool labelled_json = false;
+  if (response.content_type) {
+    const auto media_type = parseMediaType(*response.content_type);
+    if (!media_type)
+      return tk::Error{"the Content-Type \"" + *response.content_type + "\" is not a media type"};
+    labelled_json = isJsonMediaType(*media_type);
+  }
+  std::string text = decodeUtf8Lossy(response.body);
+  if (!labelled_json || text.empty()) return nlohmann::json(std::move(text));
+  try {
+    return nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& error) {
+    return tk::Error{std::string("the body is not valid JSON: ") + error.what()};
+  }
+}
+
+}  // namespace tokbell

@@ -1,0 +1,63 @@
+// The native half: decodes the call, refuses what is not a web address, launches the default handler.
+#include "tb_link_opener_plugin.h"
+
+#include <gio/gio.h>
+
+#include <string>
+
+#include "engine/codec/method_codec.h"
+#include "plugins/link_opener/protocol/link_opener_protocol.h"
+
+namespace {
+
+// A launch under way: what is needed to answer once GIO reports back.
+struct LaunchRequest {
+  TbMessenger* messenger;       // (owned) the messenger the call came on
+  TbMessageResponse* response;  // (owned) answered exactly once
+};
+
+// Sends one encoded reply.
+void respond(TbMessenger* messenger, TbMessageResponse* response, const std::string& reply) {
+  g_autoptr(GBytes) bytes = g_bytes_new(reply.data(), reply.size());
+  tb_messenger_send_response(messenger, response, bytes);
+}
+
+// Completion of g_app_info_launch_default_for_uri_async(): answers whether the handler was launched.
+void launch_finished_cb(GObject*, GAsyncResult* result, gpointer user_data) {
+  auto* request = static_cast<LaunchRequest*>(user_data);
+  g_autoptr(GError) error = nullptr;
+  const gboolean opened = g_app_info_launch_default_for_uri_finish(result, &error);
+  respond(request->messenger, request->response, tb::codec::encodeSuccess(opened ? true : false));
+  g_object_unref(request->messenger);
+  delete request;
+}
+
+// Handler for the channel's messages.
+void link_opener_message_cb(TbMessenger* messenger, GBytes* message, TbMessageResponse* response, gpointer) {
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(message, &size));
+  const auto call = tb::codec::decodeCall(std::string_view(data, size));
+  if (!call) return respond(messenger, response, tb::codec::encodeError("malformed call"));
+  if (call->method != tokbell::link_opener::kOpenLinkMethod)
+    return respond(messenger, response, tb::codec::encodeError("unknown method " + call->method));
+
+  const nlohmann::json& args = call->args;
+  const auto url = args.is_object() ? args.find(tokbell::link_opener::kUrlArgument) : args.end();
+  if (url == args.end() || !url->is_string())
+    return respond(messenger, response, tb::codec::encodeError("openLink needs a \"url\" text argument"));
+  const std::string address = url->get<std::string>();
+  if (!tokbell::link_opener::isWebAddress(address))
+    return respond(messenger, response, tb::codec::encodeError("Not a web address: " + address));
+
+  auto* request = new LaunchRequest{TB_MESSENGER(g_object_ref(messenger)), response};
+  g_app_info_launch_default_for_uri_async(address.c_str(), nullptr, nullptr, launch_finished_cb, request);
+}
+
+}  // namespace
+
+void tb_link_opener_plugin_register_with_registrar(TbPluginRegistrar* registrar) {
+  g_return_if_fail(TB_IS_PLUGIN_REGISTRAR(registrar));
+  tb_messenger_set_message_handler_on_channel(tb_plugin_registrar_get_messenger(registrar),
+                                              tokbell::link_opener::kChannel, link_opener_message_cb, nullptr,
+                                              nullptr);
+}

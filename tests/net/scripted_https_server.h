@@ -1,0 +1,68 @@
+// A real HTTPS server on 127.0.0.1 for tests: scripted_https_server.py with a certificate made at test time.
+#pragma once
+
+#include <glib.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tokbell::testing {
+
+// A temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct Certificate {
+  std::filesystem::path cert;  // also the CA file that trusts it: it is self-signed
+  std::filesystem::path key;
+};
+
+// A self-signed certificate for 127.0.0.1, made with openssl into `folder` under `name`.
+Certificate makeCertificate(const std::filesystem::path& folder, const std::string& name);
+
+class ScriptedHttpsServer {
+ public:
+  struct Options {
+    nlohmann::json routes = nlohmann::json::object();  // path -> scripted response (see the script)
+    double handshake_delay_seconds = 0;
+  };
+
+  // Starts the server and waits until it listens; `folder` holds its routes and request log.
+  ScriptedHttpsServer(const std::filesystem::path& folder, const Certificate& certificate, Options options);
+  ScriptedHttpsServer(const ScriptedHttpsServer&) = delete;
+  ScriptedHttpsServer& operator=(const ScriptedHttpsServer&) = delete;
+  ~ScriptedHttpsServer();
+
+  int port() const { return port_; }
+  std::string url(const std::string& path) const;
+  // The requests served so far, one JSON object each: method, path, headers, client_port; `skip` leaves out
+  // the first ones (those of earlier tests sharing the server).
+  std::vector<nlohmann::json> requests(std::size_t skip = 0) const;
+
+ private:
+  std::filesystem::path log_;
+  GPid pid_ = 0;
+  int port_ = 0;
+};
+
+// A route's "headers": a list of pairs, so a name may repeat and the order stays as written.
+nlohmann::json headerList(std::initializer_list<std::pair<std::string, std::string>> headers);
+
+// A port on 127.0.0.1 that nothing listens on (bound, then released).
+int unusedPort();
+
+}  // namespace tokbell::testing

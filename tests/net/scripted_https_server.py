@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""An HTTPS server for the network tests: answers each path with a scripted response.
+
+Usage: scripted_https_server.py --cert C --key K --routes R --log L [--handshake-delay S]
+
+Binds 127.0.0.1 on a free port and prints "port N" once it listens. The routes file is a JSON object that
+maps a path to a response:
+  status           status code (default 200)
+  headers          list of [name, value] pairs, written as given (Content-Length is added unless present)
+  body             text of the body, sent as UTF-8; or
+  body_hex         the body's bytes in hex; or
+  body_parts       list of [text, count]: each text repeated count times, in order
+  redirect_chain   N: answers 301 to the same path with N-1, until 0 gives "redirect_target"
+  header_delay     seconds to wait after the request before the status line
+  header_gap       seconds to wait between header lines
+  body_pieces      send the body in this many pieces ...
+  piece_gap        ... this many seconds apart
+  stall_after      send this many body bytes, then send nothing more
+Each request is appended to the log as one JSON line: method, path, headers, the client's port.
+"""
+
+import argparse
+import http.server
+import json
+import socketserver
+import ssl
+import sys
+import threading
+import time
+
+REASONS = {200: "OK", 301: "Moved Permanently", 302: "Found", 404: "Not Found", 500: "Internal Server Error"}
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"  # keep-alive unless the client asks to close
+
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        server = self.server
+        with server.log_lock:
+            with open(server.log_path, "a", encoding="utf-8") as log:
+                log.write(json.dumps({"method": self.command, "path": self.path,
+                                      "headers": [[k, v] for k, v in self.headers.items()],
+                                      "client_port": self.client_address[1]}) + "\n")
+        path, _, _ = self.path.partition("?")
+        route = server.routes.get(path)
+        if route is None:
+            route = self.redirect_route(path) or {"status": 404, "headers": [["Content-Type", "text/plain"]],
+                                                    "body": "no such route"}
+        try:
+            self.answer(route)
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+            self.close_connection = True
+
+    def redirect_route(self, path):
+        # "/<name>/<n>" where "/<name>" has a redirect_chain: n hops left before the target.
+        base, _, hops = path.rpartition("/")
+        chain = self.server.routes.get(base, {})
+        if "redirect_chain" not in chain or not hops.isdigit():
+            return None
+        hops = int(hops)
+        if hops == 0:
+            return self.server.routes[chain["redirect_target"]]
+        return {"status": 301, "headers": [["Location", "%s/%d" % (base, hops - 1)]], "body": ""}
+
+    def answer(self, route):
+        if "redirect_chain" in route:
+            route = {"status": 301, "headers": [["Location", "%s/%d" % (self.path, route["redirect_chain"] - 1)]],
+                     "body": ""}
+        if "body_hex" in route:
+            body = bytes.fromhex(route["body_hex"])
+        elif "body_parts" in route:
+            body = b"".join(text.encode("utf-8") * count for text, count in route["body_parts"])
+        else:
+            body = route.get("body", "").encode("utf-8")
+        headers = list(route.get("headers", []))
+        if not any(name.lower() == "content-length" for name, _ in headers):
+            headers.append(["Content-Length", str(len(body))])
+
+        time.sleep(route.get("header_delay", 0))
+        status = route.get("status", 200)
+        lines = ["HTTP/1.1 %d %s\r\n" % (status, REASONS.get(status, "Status"))]
+        lines += ["%s: %s\r\n" % (name, value) for name, value in headers]
+        lines.append("\r\n")
+        for line in lines:
+            self.wfile.write(line.encode("latin-1"))
+            if route.get("header_gap"):
+                self.wfile.flush()
+                time.sleep(route["header_gap"])
+        self.wfile.flush()
+
+        if "stall_after" in route:
+            self.wfile.write(body[:route["stall_after"]])
+            self.wfile.flush()
+            time.sleep(3600)  # the client gives up first; the process ends with the test
+            return
+        pieces = max(1, route.get("body_pieces", 1))
+        size = -(-len(body) // pieces) if body else 0
+        for start in range(0, len(body), size or 1):
+            if start and route.get("piece_gap"):
+                time.sleep(route["piece_gap"])
+            self.wfile.write(body[start:start + size])
+            self.wfile.flush()
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+
+    def __init__(self, args):
+        super().__init__(("127.0.0.1", 0), Handler)
+        with open(args.routes, encoding="utf-8") as routes:
+            self.routes = json.load(routes)
+        self.log_path = args.log
+        self.log_lock = threading.Lock()
+        self.handshake_delay = args.handshake_delay
+        self.tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        self.tls.load_cert_chain(args.cert, args.key)
+
+    def finish_request(self, request, client_address):
+        # The handshake runs in the connection's own thread, so a slow or refused one holds up nobody else.
+        time.sleep(self.handshake_delay)
+        try:
+            request = self.tls.wrap_socket(request, server_side=True)
+        except (ssl.SSLError, OSError):
+            return
+        super().finish_request(request, client_address)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cert", required=True)
+    parser.add_argument("--key", required=True)
+    parser.add_argument("--routes", required=True)
+    parser.add_argument("--log", required=True)
+    parser.add_argument("--handshake-delay", type=float, default=0)
+    server = Server(parser.parse_args())
+    print("port %d" % server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
