@@ -8,6 +8,7 @@ packages=(
   pkg-config libgtk-3-dev libcairo2-dev libpango1.0-dev librsvg2-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   libcurl4-openssl-dev nlohmann-json3-dev
+  cmake ninja-build g++ libgtest-dev libbenchmark-dev
   # run: decoders, sinks, fonts
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa gstreamer1.0-pulseaudio
   fonts-noto-cjk

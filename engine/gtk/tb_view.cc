@@ -1,0 +1,289 @@
+// The view: starts the application library once realized, draws its frames and delivers its input.
+#include "tokbell_engine/tb_view.h"
+
+#include <cstdlib>
+
+#include "engine/core/tb_plugin_registrar-private.h"
+#include "engine/gtk/tb_application_library.h"
+#include "engine/gtk/tb_bundle.h"
+#include "engine/gtk/tb_engine_host.h"
+#include "engine/gtk/tb_input_events.h"
+#include "engine/gtk/tb_view-private.h"
+
+namespace {
+
+// The C++ state of a view, kept behind one pointer of the GObject instance.
+struct ViewInput {
+  tb::PointerTracker pointer;  // the press in progress
+  tb::KeyTracker keys;         // keys held down
+};
+
+// Set once a view of this process runs the library: the library and its host are one per process.
+bool library_started_in_process = false;
+
+}  // namespace
+
+struct _TbView {
+  GtkDrawingArea parent_instance;
+
+  TbProject* project;                 // (owned) the settings the library is started with
+  const TbLibraryInterface* library;  // NULL until the library runs in this view
+  ViewInput* input;                   // (owned) pointer and key state
+  guint tick_id;                      // the frame-clock tick callback, 0 while no frame is asked for
+  gboolean frame_requested;           // the library asked for a frame not drawn yet
+  gboolean in_draw;                   // inside the library's draw()
+  gboolean allocated;                 // a size was allocated at least once
+  int reported_width;                 // the metrics last told to the library
+  int reported_height;
+  int reported_scale;
+  guint64 frames_drawn;               // frames handed to the library
+};
+
+static void tb_view_plugin_registry_iface_init(TbPluginRegistryInterface* iface);
+
+G_DEFINE_TYPE_WITH_CODE(TbView, tb_view, GTK_TYPE_DRAWING_AREA,
+                        G_IMPLEMENT_INTERFACE(TB_TYPE_PLUGIN_REGISTRY, tb_view_plugin_registry_iface_init))
+
+// Tells the library the view's size and scale when they differ from what it was told last.
+static void report_metrics(TbView* self) {
+  if (self->library == nullptr || !self->allocated) return;
+  GtkWidget* widget = GTK_WIDGET(self);
+  const int width = gtk_widget_get_allocated_width(widget);
+  const int height = gtk_widget_get_allocated_height(widget);
+  const int scale = gtk_widget_get_scale_factor(widget);
+  if (width == self->reported_width && height == self->reported_height && scale == self->reported_scale) return;
+  self->reported_width = width;
+  self->reported_height = height;
+  self->reported_scale = scale;
+  self->library->metrics_changed(width, height, scale);
+}
+
+// Implements GtkTickCallback: keeps the frame clock running while the library asks for frames.
+static gboolean tick_cb(GtkWidget* widget, GdkFrameClock*, gpointer) {
+  TbView* self = TB_VIEW(widget);
+  if (self->frame_requested) {
+    gtk_widget_queue_draw(widget);
+    return G_SOURCE_CONTINUE;
+  }
+  // A whole frame passed without a request: the clock may stop until the next one.
+  self->tick_id = 0;
+  return G_SOURCE_REMOVE;
+}
+
+// Implements the host's schedule_frame for this view.
+static void request_frame_cb(void* target) {
+  TbView* self = TB_VIEW(target);
+  self->frame_requested = TRUE;
+  // A request made inside draw() is served by the next tick, not by a redraw of the frame being drawn.
+  if (!self->in_draw) gtk_widget_queue_draw(GTK_WIDGET(self));
+  if (self->tick_id == 0) self->tick_id = gtk_widget_add_tick_callback(GTK_WIDGET(self), tick_cb, nullptr, nullptr);
+}
+
+// Loads the library and runs attach, registration and entry, in that order, once per process.
+static void start_library(TbView* self) {
+  if (self->library != nullptr) return;
+  if (library_started_in_process) {
+    g_critical("A second TbView cannot run the application library: one view per process runs it");
+    return;
+  }
+  std::string error;
+  const TbLibraryInterface* library = tb::loadApplicationLibrary(tb::applicationLibraryPath(), &error);
+  if (library == nullptr) {
+    g_printerr("tokbell: cannot start the application library: %s\n", error.c_str());
+    exit(EXIT_FAILURE);
+  }
+  library_started_in_process = true;
+  self->library = library;
+
+  tb::EngineHost& host = tb::EngineHost::instance();
+  host.setFrameRequest(request_frame_cb, self);
+  library->attach(host.api());
+  library->register_services();
+  const gchar* const* arguments = tb_project_get_entrypoint_arguments(self->project);
+  library->entry(static_cast<int>(g_strv_length(const_cast<gchar**>(arguments))), arguments);
+  report_metrics(self);
+}
+
+// Implements TbPluginRegistry::get_registrar_for_plugin.
+static TbPluginRegistrar* tb_view_get_registrar_for_plugin(TbPluginRegistry*, const gchar* name) {
+  tb::EngineHost& host = tb::EngineHost::instance();
+  return tb_plugin_registrar_new(name, host.messenger(), host.assetDir().c_str());
+}
+
+// Installs the plugin registry's implementation.
+static void tb_view_plugin_registry_iface_init(TbPluginRegistryInterface* iface) {
+  iface->get_registrar_for_plugin = tb_view_get_registrar_for_plugin;
+}
+
+// Implements GObject::dispose.
+static void tb_view_dispose(GObject* object) {
+  TbView* self = TB_VIEW(object);
+  if (self->tick_id != 0) {
+    gtk_widget_remove_tick_callback(GTK_WIDGET(self), self->tick_id);
+    self->tick_id = 0;
+  }
+  // The library outlives the view; its later frame requests go nowhere.
+  tb::EngineHost& host = tb::EngineHost::instance();
+  if (host.frameTarget() == self) host.setFrameRequest(nullptr, nullptr);
+  g_clear_object(&self->project);
+  G_OBJECT_CLASS(tb_view_parent_class)->dispose(object);
+}
+
+// Implements GObject::finalize.
+static void tb_view_finalize(GObject* object) {
+  TbView* self = TB_VIEW(object);
+  delete self->input;
+  G_OBJECT_CLASS(tb_view_parent_class)->finalize(object);
+}
+
+// Implements GtkWidget::realize: the library starts once the view is in a window.
+static void tb_view_realize(GtkWidget* widget) {
+  GTK_WIDGET_CLASS(tb_view_parent_class)->realize(widget);
+  start_library(TB_VIEW(widget));
+}
+
+// Implements GtkWidget::size_allocate.
+static void tb_view_size_allocate(GtkWidget* widget, GtkAllocation* allocation) {
+  GTK_WIDGET_CLASS(tb_view_parent_class)->size_allocate(widget, allocation);
+  TbView* self = TB_VIEW(widget);
+  self->allocated = TRUE;
+  report_metrics(self);
+}
+
+// Signal handler for GObject::notify::scale-factor.
+static void scale_factor_changed_cb(TbView* self, GParamSpec*, gpointer) {
+  report_metrics(self);
+  gtk_widget_queue_draw(GTK_WIDGET(self));
+}
+
+// Implements GtkWidget::draw: one frame of the library at the window's scale, timed by the frame clock.
+static gboolean tb_view_draw(GtkWidget* widget, cairo_t* cr) {
+  TbView* self = TB_VIEW(widget);
+  if (self->library == nullptr) return FALSE;
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
+  const int64_t frame_time = clock != nullptr ? gdk_frame_clock_get_frame_time(clock) : g_get_monotonic_time();
+  self->frame_requested = FALSE;
+  self->in_draw = TRUE;
+  self->library->draw(cr, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget),
+                      gtk_widget_get_scale_factor(widget), frame_time);
+  self->in_draw = FALSE;
+  self->frames_drawn++;
+  return TRUE;
+}
+
+// Hands one pointer event to the library, if it counts.
+static void deliver_pointer(TbView* self, const std::optional<TbPointerEvent>& event) {
+  if (self->library != nullptr && event) self->library->pointer(&*event);
+}
+
+// Implements GtkWidget::button_press_event.
+static gboolean tb_view_button_press_event(GtkWidget* widget, GdkEventButton* event) {
+  TbView* self = TB_VIEW(widget);
+  if (!gtk_widget_has_focus(widget)) gtk_widget_grab_focus(widget);
+  deliver_pointer(self, self->input->pointer.press(*event));
+  return TRUE;
+}
+
+// Implements GtkWidget::button_release_event.
+static gboolean tb_view_button_release_event(GtkWidget* widget, GdkEventButton* event) {
+  TbView* self = TB_VIEW(widget);
+  deliver_pointer(self, self->input->pointer.release(*event));
+  return TRUE;
+}
+
+// Implements GtkWidget::motion_notify_event.
+static gboolean tb_view_motion_notify_event(GtkWidget* widget, GdkEventMotion* event) {
+  TbView* self = TB_VIEW(widget);
+  deliver_pointer(self, self->input->pointer.motion(*event));
+  return TRUE;
+}
+
+// Implements GtkWidget::leave_notify_event.
+static gboolean tb_view_leave_notify_event(GtkWidget* widget, GdkEventCrossing* event) {
+  TbView* self = TB_VIEW(widget);
+  deliver_pointer(self, self->input->pointer.leave(*event));
+  return TRUE;
+}
+
+// Implements GtkWidget::grab_broken_event.
+static gboolean tb_view_grab_broken_event(GtkWidget* widget, GdkEventGrabBroken*) {
+  TbView* self = TB_VIEW(widget);
+  deliver_pointer(self, self->input->pointer.grabBroken());
+  return FALSE;
+}
+
+// Implements GtkWidget::key_press_event: keys the library leaves alone go on to GTK.
+static gboolean tb_view_key_press_event(GtkWidget* widget, GdkEventKey* event) {
+  TbView* self = TB_VIEW(widget);
+  if (self->library != nullptr) {
+    const TbKeyEvent key = self->input->keys.press(*event);
+    if (self->library->key(&key)) return TRUE;
+  }
+  return GTK_WIDGET_CLASS(tb_view_parent_class)->key_press_event(widget, event);
+}
+
+// Implements GtkWidget::key_release_event.
+static gboolean tb_view_key_release_event(GtkWidget* widget, GdkEventKey* event) {
+  TbView* self = TB_VIEW(widget);
+  if (self->library != nullptr) {
+    const TbKeyEvent key = self->input->keys.release(*event);
+    if (self->library->key(&key)) return TRUE;
+  }
+  return GTK_WIDGET_CLASS(tb_view_parent_class)->key_release_event(widget, event);
+}
+
+// Implements GtkWidget::focus_out_event.
+static gboolean tb_view_focus_out_event(GtkWidget* widget, GdkEventFocus* event) {
+  TB_VIEW(widget)->input->keys.clear();
+  return GTK_WIDGET_CLASS(tb_view_parent_class)->focus_out_event(widget, event);
+}
+
+// Installs the class's overrides.
+static void tb_view_class_init(TbViewClass* klass) {
+  GObjectClass* object_class = G_OBJECT_CLASS(klass);
+  object_class->dispose = tb_view_dispose;
+  object_class->finalize = tb_view_finalize;
+
+  GtkWidgetClass* widget_class = GTK_WIDGET_CLASS(klass);
+  widget_class->realize = tb_view_realize;
+  widget_class->size_allocate = tb_view_size_allocate;
+  widget_class->draw = tb_view_draw;
+  widget_class->button_press_event = tb_view_button_press_event;
+  widget_class->button_release_event = tb_view_button_release_event;
+  widget_class->motion_notify_event = tb_view_motion_notify_event;
+  widget_class->leave_notify_event = tb_view_leave_notify_event;
+  widget_class->grab_broken_event = tb_view_grab_broken_event;
+  widget_class->key_press_event = tb_view_key_press_event;
+  widget_class->key_release_event = tb_view_key_release_event;
+  widget_class->focus_out_event = tb_view_focus_out_event;
+}
+
+// Asks GDK for the events the library needs and makes the view focusable.
+static void tb_view_init(TbView* self) {
+  self->input = new ViewInput();
+  GtkWidget* widget = GTK_WIDGET(self);
+  gtk_widget_set_can_focus(widget, TRUE);
+  gtk_widget_set_hexpand(widget, TRUE);
+  gtk_widget_set_vexpand(widget, TRUE);
+  gtk_widget_add_events(widget, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                    GDK_LEAVE_NOTIFY_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
+                                    GDK_FOCUS_CHANGE_MASK);
+  g_signal_connect(self, "notify::scale-factor", G_CALLBACK(scale_factor_changed_cb), nullptr);
+}
+
+TbView* tb_view_new(TbProject* project) {
+  g_return_val_if_fail(TB_IS_PROJECT(project), nullptr);
+  TbView* self = TB_VIEW(g_object_new(TB_TYPE_VIEW, nullptr));
+  self->project = TB_PROJECT(g_object_ref(project));
+  return self;
+}
+
+gboolean tb_view_is_ticking(TbView* self) {
+  g_return_val_if_fail(TB_IS_VIEW(self), FALSE);
+  return self->tick_id != 0;
+}
+
+guint64 tb_view_get_frames_drawn(TbView* self) {
+  g_return_val_if_fail(TB_IS_VIEW(self), 0);
+  return self->frames_drawn;
+}

@@ -1,0 +1,109 @@
+// The application class: the command-line hook, activation with its title-bar rule, and dispose.
+#include "shell/my_application.h"
+
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
+#include "shell/generated_plugin_registrant.h"
+#include "tokbell_engine/tokbell_engine.h"
+
+struct _MyApplication {
+  GtkApplication parent_instance;
+
+  // (owned) the command-line arguments after the program name, byte for byte; NULL until the command-line hook
+  // runs and again after dispose.
+  gchar** entrypoint_arguments;
+};
+
+G_DEFINE_TYPE(MyApplication, my_application, GTK_TYPE_APPLICATION)
+
+// Whether the window gets a header bar: everywhere except on an X11 screen whose window manager is not
+// GNOME Shell, where the window manager's own decorations and a plain title fit in better.
+static gboolean wants_header_bar(GtkWindow* window) {
+#ifdef GDK_WINDOWING_X11
+  GdkScreen* screen = gtk_window_get_screen(window);
+  if (screen != nullptr && GDK_IS_X11_SCREEN(screen)) {
+    const gchar* wm_name = gdk_x11_screen_get_window_manager_name(screen);
+    if (g_strcmp0(wm_name, "GNOME Shell") != 0) return FALSE;
+  }
+#else
+  (void)window;
+#endif
+  return TRUE;
+}
+
+// Implements GApplication::activate.
+static void my_application_activate(GApplication* application) {
+  MyApplication* self = MY_APPLICATION(application);
+  GtkWindow* window = GTK_WINDOW(gtk_application_window_new(GTK_APPLICATION(application)));
+
+  if (wants_header_bar(window)) {
+    GtkHeaderBar* header_bar = GTK_HEADER_BAR(gtk_header_bar_new());
+    gtk_widget_show(GTK_WIDGET(header_bar));
+    gtk_header_bar_set_title(header_bar, "Tokbell");
+    gtk_header_bar_set_show_close_button(header_bar, TRUE);
+    gtk_window_set_titlebar(window, GTK_WIDGET(header_bar));
+  } else {
+    gtk_window_set_title(window, "Tokbell");
+  }
+
+  gtk_window_set_default_size(window, 1280, 720);
+  gtk_widget_show(GTK_WIDGET(window));
+
+  TbProject* project = tb_project_new();
+  tb_project_set_entrypoint_arguments(project, self->entrypoint_arguments);
+
+  TbView* view = tb_view_new(project);
+  gtk_widget_show(GTK_WIDGET(view));
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+
+  register_plugins(TB_PLUGIN_REGISTRY(view));
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+
+  g_object_unref(project);
+}
+
+// Implements GApplication::local_command_line: keeps the arguments untouched for the engine and handles the
+// whole command line here, so GApplication neither parses nor consumes any of them.
+static gboolean my_application_local_command_line(GApplication* application, gchar*** arguments, int* exit_status) {
+  MyApplication* self = MY_APPLICATION(application);
+  gchar** given = *arguments;
+  // Everything after the program name; an argument vector without even a program name keeps nothing.
+  gchar** kept = given != nullptr && given[0] != nullptr ? g_strdupv(given + 1) : g_new0(gchar*, 1);
+  g_clear_pointer(&self->entrypoint_arguments, g_strfreev);
+  self->entrypoint_arguments = kept;
+
+  g_autoptr(GError) error = nullptr;
+  if (!g_application_register(application, nullptr, &error)) {
+    g_warning("Failed to register: %s", error->message);
+    *exit_status = 1;
+    return TRUE;
+  }
+
+  g_application_activate(application);
+  *exit_status = 0;
+  return TRUE;
+}
+
+// Implements GObject::dispose.
+static void my_application_dispose(GObject* object) {
+  MyApplication* self = MY_APPLICATION(object);
+  g_clear_pointer(&self->entrypoint_arguments, g_strfreev);
+  G_OBJECT_CLASS(my_application_parent_class)->dispose(object);
+}
+
+// Installs the class's three overrides.
+static void my_application_class_init(MyApplicationClass* klass) {
+  G_APPLICATION_CLASS(klass)->activate = my_application_activate;
+  G_APPLICATION_CLASS(klass)->local_command_line = my_application_local_command_line;
+  G_OBJECT_CLASS(klass)->dispose = my_application_dispose;
+}
+
+// Nothing to set up: the arguments arrive with the command-line hook.
+static void my_application_init(MyApplication*) {}
+
+MyApplication* my_application_new(void) {
+  return MY_APPLICATION(g_object_new(my_application_get_type(), "application-id", "com.quorrel.tokbell", "flags",
+                                     G_APPLICATION_NON_UNIQUE, nullptr));
+}

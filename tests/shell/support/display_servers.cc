@@ -1,0 +1,82 @@
+// Xvfb reports its display number through -displayfd once it accepts clients; weston is ready once its socket
+// exists.
+#include "tests/shell/support/display_servers.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+namespace tbtest {
+
+namespace {
+
+// Reads the display number Xvfb writes on the pipe, within `limit`.
+std::string readDisplayNumber(int fd, std::chrono::milliseconds limit) {
+  std::string text;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    pollfd ready{fd, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    char buffer[32];
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    text.append(buffer, static_cast<size_t>(got));
+    if (text.find('\n') != std::string::npos) return text.substr(0, text.find('\n'));
+  }
+  return {};
+}
+
+}  // namespace
+
+XvfbServer::XvfbServer(const std::string& screen) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    error_ = "cannot make a pipe for -displayfd";
+    return;
+  }
+  ChildProcess::Options options;
+  options.argv = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset", "-screen", "0", screen};
+  options.output_dir = dir_.path();
+  options.name = "xvfb";
+  options.fds = {{fds[1], 3}};
+  process_ = std::make_unique<ChildProcess>(std::move(options));
+  close(fds[1]);
+  if (!process_->started()) {
+    error_ = process_->startError();
+    close(fds[0]);
+    return;
+  }
+  const std::string number = readDisplayNumber(fds[0], kStartLimit);
+  close(fds[0]);
+  if (number.empty()) {
+    error_ = "Xvfb did not report a display number: " + process_->standardError();
+    return;
+  }
+  display_ = ":" + number;
+}
+
+WestonServer::WestonServer() {
+  chmod(dir_.path().c_str(), 0700);
+  socket_ = "tokbell-test-" + std::to_string(getpid());
+  ChildProcess::Options options;
+  options.argv = {"weston",          "--backend=headless-backend.so", "--socket=" + socket_, "--idle-time=0",
+                  "--width=1920",    "--height=1080",                 "--no-config"};
+  options.environment.set("XDG_RUNTIME_DIR", dir_.path().string()).unset("WAYLAND_DISPLAY").unset("DISPLAY");
+  options.output_dir = dir_.path();
+  options.name = "weston";
+  process_ = std::make_unique<ChildProcess>(std::move(options));
+  if (!process_->started()) {
+    error_ = process_->startError();
+    return;
+  }
+  const auto socket_path = dir_.path() / socket_;
+  started_ = waitUntil([&] { return std::filesystem::exists(socket_path) || !process_->running(); }, kStartLimit) &&
+             std::filesystem::exists(socket_path);
+  if (!started_) error_ = "weston did not open its socket: " + process_->standardError();
+}
+
+}  // namespace tbtest

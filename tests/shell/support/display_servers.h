@@ -1,0 +1,47 @@
+// Display servers a test starts for itself: an Xvfb on a free display number, a headless weston.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "tests/shell/support/child_process.h"
+#include "tests/shell/support/temp_dir.h"
+
+namespace tbtest {
+
+class XvfbServer {
+ public:
+  // Starts Xvfb with one screen of `screen` ("WIDTHxHEIGHTxDEPTH"); Xvfb picks a free display number itself.
+  explicit XvfbServer(const std::string& screen = "1920x1080x24");
+  bool started() const { return !display_.empty(); }
+  // Why it did not start, with Xvfb's own output.
+  const std::string& error() const { return error_; }
+  // ":N", for DISPLAY.
+  const std::string& display() const { return display_; }
+
+ private:
+  TempDir dir_{"tokbell-xvfb"};
+  std::unique_ptr<ChildProcess> process_;
+  std::string display_;
+  std::string error_;
+};
+
+class WestonServer {
+ public:
+  // Starts weston's headless backend with its own runtime folder and socket.
+  WestonServer();
+  bool started() const { return started_; }
+  const std::string& error() const { return error_; }
+  // For XDG_RUNTIME_DIR and WAYLAND_DISPLAY of the programs that connect to it.
+  std::string runtimeDir() const { return dir_.path().string(); }
+  const std::string& socket() const { return socket_; }
+
+ private:
+  TempDir dir_{"tokbell-weston"};
+  std::unique_ptr<ChildProcess> process_;
+  std::string socket_;
+  bool started_ = false;
+  std::string error_;
+};
+
+}  // namespace tbtest

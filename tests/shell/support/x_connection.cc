@@ -1,0 +1,155 @@
+// Xlib and XTEST calls behind the test's view of the X server.
+#include "tests/shell/support/x_connection.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace tbtest {
+
+XConnection::XConnection(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+
+XConnection::~XConnection() {
+  if (display_ != nullptr) XCloseDisplay(display_);
+}
+
+Window XConnection::root() const { return DefaultRootWindow(display_); }
+
+std::optional<std::vector<long>> XConnection::longProperty(Window window, const char* name) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  const Atom atom = XInternAtom(display_, name, False);
+  if (XGetWindowProperty(display_, window, atom, 0, 1024, False, AnyPropertyType, &type, &format, &count,
+                         &remaining, &data) != Success ||
+      type == None) {
+    if (data) XFree(data);
+    return std::nullopt;
+  }
+  std::vector<long> values;
+  if (format == 32) {
+    const long* items = reinterpret_cast<const long*>(data);  // Xlib hands 32-bit items as longs
+    values.assign(items, items + count);
+  }
+  XFree(data);
+  return values;
+}
+
+std::optional<std::string> XConnection::textProperty(Window window, const char* name) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  const Atom atom = XInternAtom(display_, name, False);
+  if (XGetWindowProperty(display_, window, atom, 0, 4096, False, AnyPropertyType, &type, &format, &count,
+                         &remaining, &data) != Success ||
+      type == None || format != 8) {
+    if (data) XFree(data);
+    return std::nullopt;
+  }
+  std::string text(reinterpret_cast<const char*>(data), count);
+  XFree(data);
+  return text;
+}
+
+std::vector<Window> XConnection::windowsOf(pid_t pid) {
+  std::vector<Window> found;
+  Window root_return = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display_, root(), &root_return, &parent, &children, &count)) return found;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+    const auto owner = longProperty(children[i], "_NET_WM_PID");
+    if (owner && !owner->empty() && owner->front() == pid) found.push_back(children[i]);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+WindowRect XConnection::rectOf(Window window) {
+  XWindowAttributes attributes;
+  XGetWindowAttributes(display_, window, &attributes);
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display_, window, root(), 0, 0, &x, &y, &child);
+  return {x, y, attributes.width, attributes.height};
+}
+
+uint32_t XConnection::pixel(int x, int y) {
+  XImage* image = XGetImage(display_, root(), x, y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) return 0xffffffff;
+  const uint32_t value = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xffffff;
+  XDestroyImage(image);
+  return value;
+}
+
+void XConnection::movePointer(int x, int y) {
+  XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+  XSync(display_, False);
+}
+
+void XConnection::pressButton(int button) {
+  XTestFakeButtonEvent(display_, static_cast<unsigned>(button), True, CurrentTime);
+  XSync(display_, False);
+}
+
+void XConnection::releaseButton(int button) {
+  XTestFakeButtonEvent(display_, static_cast<unsigned>(button), False, CurrentTime);
+  XSync(display_, False);
+}
+
+void XConnection::click(int x, int y, int button) {
+  movePointer(x, y);
+  pressButton(button);
+  releaseButton(button);
+}
+
+void XConnection::key(unsigned long keysym, bool press) {
+  const KeyCode code = XKeysymToKeycode(display_, keysym);
+  XTestFakeKeyEvent(display_, code, press ? True : False, CurrentTime);
+  XSync(display_, False);
+}
+
+void XConnection::askToClose(Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window, False, NoEventMask, &event);
+  XSync(display_, False);
+}
+
+StandInWindowManager::StandInWindowManager(const std::string& display, std::optional<std::string> name)
+    : connection_(display) {
+  if (!connection_.connected()) return;
+  Display* x = connection_.display();
+  const Window root = connection_.root();
+  check_window_ = XCreateSimpleWindow(x, root, -10, -10, 1, 1, 0, 0, 0);
+  const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+  // The check window names itself too: that is how a client tells a live manager from a stale property.
+  for (Window holder : {root, check_window_})
+    XChangeProperty(x, holder, check, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&check_window_), 1);
+  if (name) {
+    XChangeProperty(x, check_window_, XInternAtom(x, "_NET_WM_NAME", False), XInternAtom(x, "UTF8_STRING", False), 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(name->data()),
+                    static_cast<int>(name->size()));
+  }
+  XSync(x, False);
+}
+
+StandInWindowManager::~StandInWindowManager() {
+  if (check_window_ == 0) return;
+  Display* x = connection_.display();
+  XDeleteProperty(x, connection_.root(), XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False));
+  XDestroyWindow(x, check_window_);
+  XSync(x, False);
+}
+
+}  // namespace tbtest

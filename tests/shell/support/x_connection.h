@@ -1,0 +1,68 @@
+// A test's own connection to the X server: finding a program's window, reading its properties and pixels,
+// and real input through XTEST.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tbtest {
+
+struct WindowRect {
+  int x, y, width, height;  // in root coordinates
+};
+
+class XConnection {
+ public:
+  explicit XConnection(const std::string& display);
+  XConnection(const XConnection&) = delete;
+  XConnection& operator=(const XConnection&) = delete;
+  ~XConnection();
+
+  bool connected() const { return display_ != nullptr; }
+  Display* display() const { return display_; }
+  Window root() const;
+
+  // Mapped top-level windows whose _NET_WM_PID is `pid`.
+  std::vector<Window> windowsOf(pid_t pid);
+  // A text property as UTF-8 (UTF8_STRING, STRING or COMPOUND_TEXT read as is), if the window has it.
+  std::optional<std::string> textProperty(Window window, const char* name);
+  // A property of 32-bit items (CARDINAL, ATOM, WINDOW, or of its own type such as _MOTIF_WM_HINTS).
+  std::optional<std::vector<long>> longProperty(Window window, const char* name);
+  WindowRect rectOf(Window window);
+  // The colour on screen at root coordinates, as 0xRRGGBB.
+  uint32_t pixel(int x, int y);
+
+  void movePointer(int x, int y);
+  void pressButton(int button);
+  void releaseButton(int button);
+  void click(int x, int y, int button = 1);
+  // Presses or releases the key that types `keysym` (e.g. XK_a).
+  void key(unsigned long keysym, bool press);
+  // What a window manager sends when the user closes a window: WM_DELETE_WINDOW.
+  void askToClose(Window window);
+
+ private:
+  Display* display_ = nullptr;
+};
+
+// Stands in for a window manager as far as a client can tell which one runs: the EWMH check window on the root
+// (_NET_SUPPORTING_WM_CHECK) carrying `name` as its _NET_WM_NAME, or no name at all when `name` is empty.
+class StandInWindowManager {
+ public:
+  StandInWindowManager(const std::string& display, std::optional<std::string> name);
+  StandInWindowManager(const StandInWindowManager&) = delete;
+  StandInWindowManager& operator=(const StandInWindowManager&) = delete;
+  ~StandInWindowManager();
+  bool running() const { return check_window_ != 0; }
+
+ private:
+  XConnection connection_;
+  Window check_window_ = 0;
+};
+
+}  // namespace tbtest
