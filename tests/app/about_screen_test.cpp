@@ -135,7 +135,9 @@ TEST_F(AboutScreen, PromptsExactlyWhenTheLatestVersionDiffers) {
     openAbout();
     awaitCheck(1);
     EXPECT_EQ(prompting(), c.prompt);
-    if (!c.version_line.empty()) EXPECT_EQ(host_->findText(c.version_line).size(), 1u);
+    if (!c.version_line.empty()) {
+      EXPECT_EQ(host_->findText(c.version_line).size(), 1u);
+    }
     if (c.prompt) {
       std::string latest = c.latest;
       std::erase(latest, 'v');

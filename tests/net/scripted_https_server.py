@@ -67,8 +67,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def answer(self, route):
         if "redirect_chain" in route:
-            route = {"status": 301, "headers": [["Location", "%s/%d" % (self.path, route["redirect_chain"] - 1)]],
-                     "body": ""}
+            location = "%s/%d" % (self.path, route["redirect_chain"] - 1)
+            route = {"status": 301, "headers": [["Location", location]], "body": ""}
         if "body_hex" in route:
             body = bytes.fromhex(route["body_hex"])
         elif "body_parts" in route:

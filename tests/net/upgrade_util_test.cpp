@@ -4,7 +4,6 @@
 
 #include <iostream>
 #include <memory>
-#include <set>
 #include <sstream>
 
 #include "tests/net/glib_wait.h"

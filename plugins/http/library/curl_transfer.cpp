@@ -3,7 +3,6 @@
 #include "plugins/http/library/curl_transfer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
 #include <string_view>
 
@@ -26,7 +25,7 @@ std::string_view trim(std::string_view text) {
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           return g_ascii_tolower(x) == g_ascii_tolower(y);
          });
 }
 

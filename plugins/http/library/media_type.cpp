@@ -1,8 +1,9 @@
 // A strict reader for the media-type grammar of HTTP (a token, "/", a token, then parameters).
 #include "plugins/http/library/media_type.h"
 
+#include <glib.h>
+
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 
 namespace tokbell {
@@ -10,8 +11,8 @@ namespace tokbell {
 namespace {
 
 bool isTokenChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) ||
-         std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+  // ASCII only, whatever the process's locale.
+  return g_ascii_isalnum(c) || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
 class Reader {
@@ -33,7 +34,7 @@ class Reader {
     const size_t begin = at_;
     while (!atEnd() && isTokenChar(text_[at_])) ++at_;
     std::string word(text_.substr(begin, at_ - begin));
-    std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(word.begin(), word.end(), word.begin(), [](char c) { return g_ascii_tolower(c); });
     return word;
   }
   // A quoted string, escapes included; false when malformed or unterminated.

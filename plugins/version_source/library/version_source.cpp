@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -27,12 +28,10 @@ std::shared_ptr<Source>& installed() {
 }
 
 tk::Result<std::string> readRecord(const std::filesystem::path& record) {
-  gchar* contents = nullptr;
+  g_autofree gchar* contents = nullptr;
   gsize length = 0;
   if (!g_file_get_contents(record.c_str(), &contents, &length, nullptr)) return std::string();
-  const std::string text(contents, length);
-  g_free(contents);
-  const auto document = nlohmann::json::parse(text, nullptr, false);
+  const auto document = nlohmann::json::parse(std::string_view(contents, length), nullptr, false);
   if (document.is_discarded() || !document.is_object()) return std::string();
   const auto version = document.find("version");
   if (version == document.end() || version->is_null()) return std::string();
