@@ -4,6 +4,7 @@
 #include <librsvg/rsvg.h>
 
 #include <map>
+#include <tuple>
 
 #include "toolkit/binding/host.h"
 
@@ -31,13 +32,36 @@ RsvgHandle* handleFor(const std::string& asset) {
   return cache.emplace(asset, handle).first->second.get();
 }
 
+struct SurfaceDeleter {
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+
+// The picture's drawing operations at one size, recorded once: replaying them stays vector-sharp at any
+// device scale and skips walking the document on every frame.
+cairo_surface_t* recordingFor(const std::string& asset, RsvgHandle* handle, double width, double height) {
+  static std::map<std::tuple<std::string, double, double>, std::unique_ptr<cairo_surface_t, SurfaceDeleter>> cache;
+  auto key = std::make_tuple(asset, width, height);
+  auto found = cache.find(key);
+  if (found != cache.end()) return found->second.get();
+  cairo_rectangle_t extents{0, 0, width, height};
+  cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+  cairo_t* cr = cairo_create(recording);
+  RsvgRectangle target{0, 0, width, height};
+  rsvg_handle_render_document(handle, cr, &target, nullptr);
+  cairo_destroy(cr);
+  return cache.emplace(key, recording).first->second.get();
+}
+
 }  // namespace
 
 void SvgCache::draw(const std::string& asset, cairo_t* cr, Rect viewport) {
   RsvgHandle* handle = handleFor(asset);
   if (!handle) return;
-  RsvgRectangle target{viewport.left, viewport.top, viewport.width, viewport.height};
-  rsvg_handle_render_document(handle, cr, &target, nullptr);
+  cairo_surface_t* recording = recordingFor(asset, handle, viewport.width, viewport.height);
+  cairo_save(cr);
+  cairo_set_source_surface(cr, recording, viewport.left, viewport.top);
+  cairo_paint(cr);
+  cairo_restore(cr);
 }
 
 int SvgCache::parsedCount() { return static_cast<int>(handles().size()); }
