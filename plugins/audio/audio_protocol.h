@@ -3,7 +3,8 @@
 // Every call carries the player's id under "playerId"; every call is answered, with null on success or an
 // error text. Calls on one player are carried out in the order they were sent.
 //   create          {playerId}                      a new, silent player
-//   setSource       {playerId, path}                the sound at "assets/<path>" of the bundle; answered once it
+//   setSource       {playerId, path}                the sound at "assets/<path>" of the bundle; answered once
+//   it
 //                                                   is ready to play (prerolled) or has failed
 //   setReleaseMode  {playerId, mode: once|loop}     what happens at the end of the sound
 //   resume          {playerId}                      starts or goes on; an ended play-once sound starts over
@@ -43,7 +44,9 @@ inline constexpr const char* kAssetFolder = "assets";
 // What happens when a sound reaches its end.
 enum class ReleaseMode { once, loop };
 
-inline constexpr const char* toText(ReleaseMode mode) { return mode == ReleaseMode::loop ? "loop" : "once"; }
+inline constexpr const char* toText(ReleaseMode mode) {
+  return mode == ReleaseMode::loop ? "loop" : "once";
+}
 
 inline std::optional<ReleaseMode> releaseModeFromText(std::string_view text) {
   if (text == "once") return ReleaseMode::once;
@@ -63,19 +66,25 @@ enum class PlaybackState {
 
 inline constexpr const char* toText(PlaybackState state) {
   switch (state) {
-    case PlaybackState::empty: return "empty";
-    case PlaybackState::loading: return "loading";
-    case PlaybackState::stopped: return "stopped";
-    case PlaybackState::playing: return "playing";
-    case PlaybackState::completed: return "completed";
-    case PlaybackState::failed: return "failed";
+    case PlaybackState::empty:
+      return "empty";
+    case PlaybackState::loading:
+      return "loading";
+    case PlaybackState::stopped:
+      return "stopped";
+    case PlaybackState::playing:
+      return "playing";
+    case PlaybackState::completed:
+      return "completed";
+    case PlaybackState::failed:
+      return "failed";
   }
   return "failed";
 }
 
 inline std::optional<PlaybackState> playbackStateFromText(std::string_view text) {
-  for (auto state : {PlaybackState::empty, PlaybackState::loading, PlaybackState::stopped, PlaybackState::playing,
-                     PlaybackState::completed, PlaybackState::failed}) {
+  for (auto state : {PlaybackState::empty, PlaybackState::loading, PlaybackState::stopped,
+                     PlaybackState::playing, PlaybackState::completed, PlaybackState::failed}) {
     if (text == toText(state)) return state;
   }
   return std::nullopt;

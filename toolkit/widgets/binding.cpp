@@ -13,8 +13,9 @@
 namespace tk {
 
 namespace {
-std::unique_ptr<WidgetsBinding>& bindingSlot() {
-  static std::unique_ptr<WidgetsBinding> binding;
+// Never destroyed at exit: by then the engine behind the host is gone, and states' tear-down would call it.
+WidgetsBinding*& bindingSlot() {
+  static WidgetsBinding* binding = nullptr;
   return binding;
 }
 WidgetPtr pending_root;
@@ -22,7 +23,7 @@ WidgetPtr pending_root;
 
 WidgetsBinding& WidgetsBinding::instance() {
   auto& slot = bindingSlot();
-  if (!slot) slot.reset(new WidgetsBinding());
+  if (!slot) slot = new WidgetsBinding();
   return *slot;
 }
 
@@ -40,7 +41,8 @@ void WidgetsBinding::resetForTesting() {
     slot->root_.reset();
   }
   pending_root.reset();
-  slot.reset();
+  delete slot;
+  slot = nullptr;
 }
 
 void WidgetsBinding::attachRootWidget(WidgetPtr app) {

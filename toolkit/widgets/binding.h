@@ -69,9 +69,10 @@ class WidgetsBinding {
   FocusEntry ensureFocusIn(Element* scope);
   void moveFocus(Element* scope, bool forward);
 
-  std::unique_ptr<Element> root_;
+  // Declared first so they outlive the element tree, whose states stop their tickers as they go.
   std::vector<Element*> dirty_;
   std::set<Ticker*> tickers_;
+  std::unique_ptr<Element> root_;
   bool frame_scheduled_ = false;
   bool in_frame_ = false;
   TimePoint frame_time_{0};

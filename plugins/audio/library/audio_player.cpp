@@ -18,8 +18,7 @@ std::string freshPlayerId() {
 
 }  // namespace
 
-AudioPlayer::AudioPlayer()
-    : id_(freshPlayerId()), created_(command(protocol::method::kCreate)) {}
+AudioPlayer::AudioPlayer() : id_(freshPlayerId()), created_(command(protocol::method::kCreate)) {}
 
 AudioPlayer::AudioPlayer(AudioPlayer&& other) noexcept
     : id_(std::exchange(other.id_, {})), created_(other.created_) {}
@@ -38,9 +37,13 @@ tk::Future<void> AudioPlayer::setReleaseMode(ReleaseMode mode) {
   return command(protocol::method::kSetReleaseMode, {{protocol::key::kMode, protocol::toText(mode)}});
 }
 
-tk::Future<void> AudioPlayer::resume() { return command(protocol::method::kResume); }
+tk::Future<void> AudioPlayer::resume() {
+  return command(protocol::method::kResume);
+}
 
-tk::Future<void> AudioPlayer::stop() { return command(protocol::method::kStop); }
+tk::Future<void> AudioPlayer::stop() {
+  return command(protocol::method::kStop);
+}
 
 tk::Future<PlaybackState> AudioPlayer::state() const {
   assert(!id_.empty() && "AudioPlayer used after it was moved from");
@@ -51,12 +54,15 @@ tk::Future<PlaybackState> AudioPlayer::state() const {
                                ? answer[protocol::key::kState].get_ptr<const std::string*>()
                                : nullptr;
         auto state = text ? protocol::playbackStateFromText(*text) : std::nullopt;
-        if (!state) return tk::Future<PlaybackState>::failed(tk::Error{"malformed audio state " + answer.dump()});
+        if (!state)
+          return tk::Future<PlaybackState>::failed(tk::Error{"malformed audio state " + answer.dump()});
         return tk::Future<PlaybackState>::ready(*state);
       });
 }
 
-tk::Future<void> AudioPlayer::release() { return command(protocol::method::kDispose); }
+tk::Future<void> AudioPlayer::release() {
+  return command(protocol::method::kDispose);
+}
 
 tk::Future<void> AudioPlayer::command(const char* method, nlohmann::json extra) const {
   assert(!id_.empty() && "AudioPlayer used after it was moved from");

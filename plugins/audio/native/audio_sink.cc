@@ -30,8 +30,8 @@ SinkOrError makeAudioSink() {
   if (description && *description) {
     g_autoptr(GError) error = nullptr;
     // Fatal errors, so a misspelt element is reported instead of leaving a half-made bin.
-    ElementRef sink = adoptFloating(gst_parse_bin_from_description_full(description, TRUE, nullptr,
-                                                                        GST_PARSE_FLAG_FATAL_ERRORS, &error));
+    ElementRef sink = adoptFloating(
+        gst_parse_bin_from_description_full(description, TRUE, nullptr, GST_PARSE_FLAG_FATAL_ERRORS, &error));
     if (!sink || error) {
       return {nullptr, std::string("cannot make the sink \"") + description +
                            "\": " + (error ? error->message : "unknown element")};

@@ -21,7 +21,9 @@ Outcome Outcome::failure(std::string why) {
 namespace {
 
 // Releases the converter reference that the pad-added handler holds.
-void release_converter_cb(gpointer converter, GClosure*) { gst_object_unref(converter); }
+void release_converter_cb(gpointer converter, GClosure*) {
+  gst_object_unref(converter);
+}
 
 // Signal handler for GstElement::pad-added on decodebin: links the first audio stream to the converter.
 // Runs on a streaming thread and touches only the two elements.
@@ -64,8 +66,8 @@ PipelineOrError buildPipeline(const std::string& name, const std::filesystem::pa
       !gst_element_link_many(converter.get(), resampler.get(), sink.sink.get(), nullptr)) {
     return {nullptr, "cannot link the audio pipeline to its sink"};
   }
-  g_signal_connect_data(decoder.get(), "pad-added", G_CALLBACK(decoded_pad_added_cb), gst_object_ref(converter.get()),
-                        release_converter_cb, GConnectFlags(0));
+  g_signal_connect_data(decoder.get(), "pad-added", G_CALLBACK(decoded_pad_added_cb),
+                        gst_object_ref(converter.get()), release_converter_cb, GConnectFlags(0));
   return {std::move(pipeline), {}};
 }
 
@@ -99,7 +101,7 @@ void NativePlayer::setSource(const std::filesystem::path& file, Completion done)
   releasePipeline();
   finishLoading(Outcome::failure("replaced by a newer sound"));
   failure_.clear();
-  wants_playing_ = ended_ = rewound_ = segment_armed_ = segments_refused_ = false;
+  wants_playing_ = ended_ = rewound_ = rewind_when_ready_ = segment_armed_ = segments_refused_ = false;
   loading_ = std::move(done);
 
   std::error_code ignored;
@@ -130,9 +132,12 @@ Outcome NativePlayer::setReleaseMode(ReleaseMode mode) {
 Outcome NativePlayer::resume() {
   if (!pipeline_) return Outcome::failure(failure_.empty() ? "no sound is set" : failure_);
   if (ended_ && !rewound_) {
-    // Still playing, past the end of the stream: going back to the start plays it again.
+    // Past the end of the stream, not rewound yet: going back to the start plays it again.
     ended_ = false;
     if (!seekToStart(Flush::yes)) return Outcome::failure("cannot go back to the start of the sound");
+    if (gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+      return Outcome::failure("cannot start playing");
+    }
     return Outcome::success();
   }
   if (wants_playing_ && !ended_) return Outcome::success();
@@ -153,8 +158,13 @@ Outcome NativePlayer::stop() {
   if (gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
     return Outcome::failure("cannot stop");
   }
-  // Rewinding now prerolls the start again, so the next resume is as quick as the first.
-  if (prerolled_ && !seekToStart(Flush::yes)) return Outcome::failure("cannot go back to the start of the sound");
+  // Rewinding now prerolls the start again, so the next resume is as quick as the first. A stream still
+  // prerolling cannot seek yet (and may have started): it rewinds once it is ready.
+  if (!prerolled_) {
+    rewind_when_ready_ = true;
+    return Outcome::success();
+  }
+  if (!seekToStart(Flush::yes)) return Outcome::failure("cannot go back to the start of the sound");
   return Outcome::success();
 }
 
@@ -192,7 +202,9 @@ bool NativePlayer::handleMessage(GstMessage* message) {
 
 void NativePlayer::onPrerolled() {
   prerolled_ = true;
-  if (mode_ == ReleaseMode::loop && !segment_armed_) seekToStart(Flush::yes);
+  const bool rewind = rewind_when_ready_ || (mode_ == ReleaseMode::loop && !segment_armed_);
+  rewind_when_ready_ = false;
+  if (rewind) seekToStart(Flush::yes);
   finishLoading(Outcome::success());
 }
 
@@ -200,7 +212,8 @@ void NativePlayer::onStreamEnd() {
   if (mode_ == ReleaseMode::once) {
     // Waits at the start, prerolled, so that the next resume is as quick as the first.
     ended_ = true;
-    rewound_ = false;
+    rewound_ = gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE &&
+               seekToStart(Flush::yes);
     return;
   }
   // Looping without a segment (switched to loop while playing, or segments refused): start over.
@@ -246,7 +259,7 @@ void NativePlayer::releasePipeline() {
   bus_watch_ = 0;
   gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
   pipeline_.reset();
-  prerolled_ = wants_playing_ = ended_ = rewound_ = segment_armed_ = false;
+  prerolled_ = wants_playing_ = ended_ = rewound_ = rewind_when_ready_ = segment_armed_ = false;
 }
 
 void NativePlayer::finishLoading(const Outcome& outcome) {

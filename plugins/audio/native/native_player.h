@@ -1,4 +1,4 @@
-// One player of the audio plugin: a GStreamer pipeline (file → decoder → converter → sink) and its state.
+// One player of the audio plugin: a GStreamer pipeline (file, decoder, converter, sink) and its state.
 //
 // The pipeline is prerolled as soon as the sound is set, and again at the start whenever a play-once sound
 // ends or is stopped, so a resume only has to start the clock. Looping
@@ -73,14 +73,15 @@ class NativePlayer {
   ElementRef pipeline_;  // null while no sound is set, or after it failed
   guint bus_watch_ = 0;  // the bus watch source on the main context
   audio_protocol::ReleaseMode mode_ = audio_protocol::ReleaseMode::once;
-  Completion loading_;             // the pending setSource answer, until prerolled or failed
-  std::string failure_;            // why the sound failed, when it did
-  bool prerolled_ = false;         // the sound reached the sink once since it was set
-  bool wants_playing_ = false;     // resumed and not stopped since
-  bool ended_ = false;             // a play-once sound reached its end
-  bool rewound_ = false;           // ...and waits paused at the start, prerolled
-  bool segment_armed_ = false;     // the current segment ends in a segment-done rather than end-of-stream
-  bool segments_refused_ = false;  // the stream refused a segment seek: loop by seeking at the end instead
+  Completion loading_;              // the pending setSource answer, until prerolled or failed
+  std::string failure_;             // why the sound failed, when it did
+  bool prerolled_ = false;          // the sound reached the sink once since it was set
+  bool wants_playing_ = false;      // resumed and not stopped since
+  bool ended_ = false;              // a play-once sound reached its end
+  bool rewound_ = false;            // ...and waits paused at the start, prerolled
+  bool rewind_when_ready_ = false;  // stopped before the sound was ready: go back to the start then
+  bool segment_armed_ = false;      // the current segment ends in a segment-done rather than end-of-stream
+  bool segments_refused_ = false;   // the stream refused a segment seek: loop by seeking at the end instead
 };
 
 }  // namespace tokbell::audio

@@ -5,7 +5,8 @@
 
 namespace tokbell::audio {
 
-std::optional<std::filesystem::path> resolveSoundPath(const std::filesystem::path& asset_dir, std::string_view path) {
+std::optional<std::filesystem::path> resolveSoundPath(const std::filesystem::path& asset_dir,
+                                                      std::string_view path) {
   // A NUL would cut the name short where the file is opened, naming another file than the one checked.
   if (path.find('\0') != std::string_view::npos) return std::nullopt;
   const std::filesystem::path relative(path);

@@ -7,7 +7,9 @@
 
 namespace tokbell::audio {
 
-// "<asset_dir>/assets/<path>", or nothing when `path` is empty, absolute, climbs out with ".." or holds a NUL.
-std::optional<std::filesystem::path> resolveSoundPath(const std::filesystem::path& asset_dir, std::string_view path);
+// "<asset_dir>/assets/<path>", or nothing when `path` is empty, absolute, climbs out with ".." or holds a
+// NUL.
+std::optional<std::filesystem::path> resolveSoundPath(const std::filesystem::path& asset_dir,
+                                                      std::string_view path);
 
 }  // namespace tokbell::audio

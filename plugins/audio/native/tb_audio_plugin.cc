@@ -28,22 +28,26 @@ struct AudioPlugin {
   std::map<std::string, std::unique_ptr<NativePlayer>> players;  // by player id
 };
 
+// Answers with an encoded reply.
 void send_reply(TbMessenger* messenger, TbMessageResponse* response, const std::string& encoded) {
   g_autoptr(GBytes) bytes = g_bytes_new(encoded.data(), encoded.size());
   tb_messenger_send_response(messenger, response, bytes);
 }
 
+// Answers with null on success, or with the failure's reason.
 void send_outcome(TbMessenger* messenger, TbMessageResponse* response, const Outcome& outcome) {
   send_reply(messenger, response,
              outcome.ok() ? tb::codec::encodeSuccess(nullptr) : tb::codec::encodeError(outcome.error));
 }
 
+// The text argument `key`, or null when it is absent or not text.
 const std::string* string_arg(const json& args, const char* key) {
   if (!args.is_object()) return nullptr;
   auto found = args.find(key);
   return found != args.end() && found->is_string() ? found->get_ptr<const std::string*>() : nullptr;
 }
 
+// The getState answer: {state, mode, error (when failed)}.
 json state_of(const NativePlayer& player) {
   json state{{protocol::key::kState, protocol::toText(player.state())},
              {protocol::key::kMode, protocol::toText(player.releaseMode())}};
@@ -73,9 +77,8 @@ void handle_call(AudioPlugin& plugin, const tb::codec::MethodCall& call, TbMessa
     if (!path) return fail("setSource needs a path");
     auto file = tokbell::audio::resolveSoundPath(plugin.asset_dir, *path);
     if (!file) return fail("the sound path \"" + *path + "\" leaves the asset bundle");
-    player.setSource(*file, [messenger, response](const Outcome& outcome) {
-      send_outcome(messenger, response, outcome);
-    });
+    player.setSource(
+        *file, [messenger, response](const Outcome& outcome) { send_outcome(messenger, response, outcome); });
     return;
   }
   if (call.method == protocol::method::kSetReleaseMode) {
@@ -97,7 +100,8 @@ void handle_call(AudioPlugin& plugin, const tb::codec::MethodCall& call, TbMessa
 }
 
 // Handler of the channel "tokbell/audio".
-void audio_message_cb(TbMessenger* messenger, GBytes* message, TbMessageResponse* response, gpointer user_data) {
+void audio_message_cb(TbMessenger* messenger, GBytes* message, TbMessageResponse* response,
+                      gpointer user_data) {
   auto* plugin = static_cast<AudioPlugin*>(user_data);
   gsize size = 0;
   const auto* bytes = static_cast<const char*>(g_bytes_get_data(message, &size));
@@ -107,7 +111,9 @@ void audio_message_cb(TbMessenger* messenger, GBytes* message, TbMessageResponse
 }
 
 // Releases the plugin when its handler is removed or the messenger goes away.
-void audio_plugin_free_cb(gpointer user_data) { delete static_cast<AudioPlugin*>(user_data); }
+void audio_plugin_free_cb(gpointer user_data) {
+  delete static_cast<AudioPlugin*>(user_data);
+}
 
 }  // namespace
 
@@ -119,9 +125,10 @@ void tb_audio_plugin_register_with_registrar(TbPluginRegistrar* registrar) {
   if (asset_dir) plugin->asset_dir = asset_dir;
   g_autoptr(GError) error = nullptr;
   if (!gst_init_check(nullptr, nullptr, &error)) {
-    plugin->startup_failure = std::string("GStreamer cannot start: ") + (error ? error->message : "unknown error");
+    plugin->startup_failure =
+        std::string("GStreamer cannot start: ") + (error ? error->message : "unknown error");
   }
   TbMessenger* messenger = plugin->messenger;
-  tb_messenger_set_message_handler_on_channel(messenger, protocol::kChannel, audio_message_cb, plugin.release(),
-                                              audio_plugin_free_cb);
+  tb_messenger_set_message_handler_on_channel(messenger, protocol::kChannel, audio_message_cb,
+                                              plugin.release(), audio_plugin_free_cb);
 }

@@ -26,7 +26,9 @@ gboolean run_posted_task_cb(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void free_posted_task_cb(gpointer data) { delete static_cast<PostedTask*>(data); }
+void free_posted_task_cb(gpointer data) {
+  delete static_cast<PostedTask*>(data);
+}
 
 void post_on_main_context(void*, TbTaskFn fn, void* data) {
   g_idle_add_full(G_PRIORITY_DEFAULT, run_posted_task_cb, new PostedTask{fn, data}, free_posted_task_cb);
@@ -49,8 +51,16 @@ void reply_arrived_cb(const uint8_t* bytes, size_t size, void* data) {
   if (pending->answered) pending->answered(reply);
 }
 
+// Sets the flag it is given, once.
+gboolean mark_done_cb(gpointer flag) {
+  *static_cast<bool*>(flag) = true;
+  return G_SOURCE_REMOVE;
+}
+
 // Wakes the loop now and then, so that a deadline is noticed even when nothing else happens.
-gboolean keep_waking_cb(gpointer) { return G_SOURCE_CONTINUE; }
+gboolean keep_waking_cb(gpointer) {
+  return G_SOURCE_CONTINUE;
+}
 
 }  // namespace
 
@@ -67,7 +77,8 @@ AudioRig::AudioRig(const std::filesystem::path& asset_dir, std::optional<std::st
 }
 
 AudioRig::~AudioRig() {
-  tb_messenger_set_message_handler_on_channel(messenger_, audio_protocol::kChannel, nullptr, nullptr, nullptr);
+  tb_messenger_set_message_handler_on_channel(messenger_, audio_protocol::kChannel, nullptr, nullptr,
+                                              nullptr);
   runUntil([this] { return *outstanding_ == 0; });
   // Releases the deliveries still queued (each holds the messenger), without waiting for anything new.
   for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i) {
@@ -116,10 +127,7 @@ bool AudioRig::waitForState(const std::string& player_id, const std::string& sta
     if (stateOf(player_id) == state) return true;
     // Lets the pipeline move on between two questions instead of asking in a tight loop.
     bool paused = false;
-    guint pause = g_timeout_add(5, [](gpointer flag) {
-      *static_cast<bool*>(flag) = true;
-      return G_SOURCE_REMOVE;
-    }, &paused);
+    const guint pause = g_timeout_add(5, mark_done_cb, &paused);
     runUntil([&] { return paused; });
     if (!paused) g_source_remove(pause);
   }

@@ -55,7 +55,8 @@ SinkTap::~SinkTap() {
   g_type_class_unref(fake_sink_class_);
 }
 
-gboolean SinkTap::handoff_hook_cb(GSignalInvocationHint* hint, guint count, const GValue* values, gpointer self) {
+gboolean SinkTap::handoff_hook_cb(GSignalInvocationHint* hint, guint count, const GValue* values,
+                                  gpointer self) {
   if (count >= 3) {
     auto* tap = static_cast<SinkTap*>(self);
     tap->record(GST_ELEMENT(g_value_get_object(&values[0])), GST_BUFFER(g_value_get_boxed(&values[1])),
@@ -66,8 +67,8 @@ gboolean SinkTap::handoff_hook_cb(GSignalInvocationHint* hint, guint count, cons
 
 void SinkTap::record(GstElement* sink, GstBuffer* buffer, GstPad* pad, bool preroll) {
   const std::string player = pipelineName(sink);
-  RenderedBuffer seen{GST_BUFFER_PTS(buffer), GST_BUFFER_DURATION(buffer), runningTime(pad, GST_BUFFER_PTS(buffer)),
-                      g_get_monotonic_time()};
+  RenderedBuffer seen{GST_BUFFER_PTS(buffer), GST_BUFFER_DURATION(buffer),
+                      runningTime(pad, GST_BUFFER_PTS(buffer)), g_get_monotonic_time()};
   {
     std::lock_guard lock(mutex_);
     if (preroll)

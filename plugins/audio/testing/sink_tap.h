@@ -18,7 +18,7 @@ namespace tokbell::audio::testing {
 inline constexpr const char* kTappedSink = "fakesink signal-handoffs=true sync=true";
 
 struct RenderedBuffer {
-  GstClockTime pts = GST_CLOCK_TIME_NONE;           // position in the sound
+  GstClockTime pts = GST_CLOCK_TIME_NONE;  // position in the sound
   GstClockTime duration = GST_CLOCK_TIME_NONE;
   GstClockTime running_time = GST_CLOCK_TIME_NONE;  // on the pipeline's timeline: unbroken by a gapless loop
   gint64 arrived_us = 0;                            // g_get_monotonic_time() when the sink rendered it
@@ -39,7 +39,8 @@ class SinkTap {
   std::size_t prerolledCount(const std::string& player_id) const;
 
  private:
-  static gboolean handoff_hook_cb(GSignalInvocationHint* hint, guint count, const GValue* values, gpointer self);
+  static gboolean handoff_hook_cb(GSignalInvocationHint* hint, guint count, const GValue* values,
+                                  gpointer self);
   void record(GstElement* sink, GstBuffer* buffer, GstPad* pad, bool preroll);
 
   gpointer fake_sink_class_ = nullptr;  // held so the hooked signals stay registered

@@ -43,7 +43,8 @@ std::string sineWave(std::chrono::milliseconds length, double frequency_hz) {
 bool encodeMp3(const std::filesystem::path& wav, const std::filesystem::path& mp3) {
   const char* description = "filesrc name=in ! wavparse ! audioconvert ! lamemp3enc ! filesink name=out";
   g_autoptr(GError) error = nullptr;
-  g_autoptr(GstElement) pipeline = gst_parse_launch_full(description, nullptr, GST_PARSE_FLAG_FATAL_ERRORS, &error);
+  g_autoptr(GstElement) pipeline =
+      gst_parse_launch_full(description, nullptr, GST_PARSE_FLAG_FATAL_ERRORS, &error);
   if (!pipeline || error) return false;
   g_autoptr(GstElement) in = gst_bin_get_by_name(GST_BIN(pipeline), "in");
   g_autoptr(GstElement) out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
@@ -61,14 +62,15 @@ std::string amrStream(int frames) {
   std::string amr = "#!AMR\n";
   for (int i = 0; i < frames; ++i) {
     amr.push_back(static_cast<char>(0x3c));  // frame type 7 (12.2 kbit/s), quality bit set
-    amr.append(31, '\0');                     // that frame type's 31 bytes of speech bits
+    amr.append(31, '\0');                    // that frame type's 31 bytes of speech bits
   }
   return amr;
 }
 
 bool amrDecoderInstalled() {
   g_autoptr(GstCaps) caps = gst_caps_from_string("audio/AMR");
-  GList* decoders = gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DECODER, GST_RANK_MARGINAL);
+  GList* decoders =
+      gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DECODER, GST_RANK_MARGINAL);
   GList* accepting = gst_element_factory_list_filter(decoders, caps, GST_PAD_SINK, FALSE);
   const bool installed = accepting != nullptr;
   gst_plugin_feature_list_free(accepting);

@@ -31,7 +31,8 @@ struct Recorder {
   std::map<std::string, json> results;        // method -> result to answer with
 };
 
-void recorder_handler_cb(TbMessenger* messenger, GBytes* message, TbMessageResponse* response, gpointer data) {
+void recorder_handler_cb(TbMessenger* messenger, GBytes* message, TbMessageResponse* response,
+                         gpointer data) {
   auto* recorder = static_cast<Recorder*>(data);
   gsize size = 0;
   auto* bytes = static_cast<const char*>(g_bytes_get_data(message, &size));
@@ -50,8 +51,8 @@ void recorder_handler_cb(TbMessenger* messenger, GBytes* message, TbMessageRespo
 class AudioPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    tb_messenger_set_message_handler_on_channel(host.messenger(), protocol::kChannel, recorder_handler_cb, &recorder,
-                                                nullptr);
+    tb_messenger_set_message_handler_on_channel(host.messenger(), protocol::kChannel, recorder_handler_cb,
+                                                &recorder, nullptr);
   }
 
   std::vector<std::string> sent() const {
@@ -135,20 +136,23 @@ struct AnswerCase {
 // Checks that each command's future reports the plugin's answer: success, or its error text.
 TEST_F(AudioPlayerTest, FuturesCarryThePluginsAnswer) {
   const AnswerCase cases[] = {
-      {"setSource", ""}, {"setSource", "no sound file at x"}, {"setReleaseMode", ""}, {"setReleaseMode", "bad mode"},
-      {"resume", ""},    {"resume", "no sound is set"},       {"stop", ""},           {"stop", "cannot stop"},
-      {"dispose", ""},   {"dispose", "no audio player p"},
+      {"setSource", ""},      {"setSource", "no sound file at x"},
+      {"setReleaseMode", ""}, {"setReleaseMode", "bad mode"},
+      {"resume", ""},         {"resume", "no sound is set"},
+      {"stop", ""},           {"stop", "cannot stop"},
+      {"dispose", ""},        {"dispose", "no audio player p"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " answered with \"" + c.error + "\"");
     recorder.errors.clear();
     if (!c.error.empty()) recorder.errors[c.method] = c.error;
     AudioPlayer player;
-    tk::Future<void> future = std::string(c.method) == "setSource"        ? player.setSource("music/a.mp3")
-                              : std::string(c.method) == "setReleaseMode" ? player.setReleaseMode(ReleaseMode::loop)
-                              : std::string(c.method) == "resume"         ? player.resume()
-                              : std::string(c.method) == "stop"           ? player.stop()
-                                                                          : player.release();
+    tk::Future<void> future = std::string(c.method) == "setSource" ? player.setSource("music/a.mp3")
+                              : std::string(c.method) == "setReleaseMode"
+                                  ? player.setReleaseMode(ReleaseMode::loop)
+                              : std::string(c.method) == "resume" ? player.resume()
+                              : std::string(c.method) == "stop"   ? player.stop()
+                                                                  : player.release();
     EXPECT_EQ(outcome(future), c.error.empty() ? "ok" : c.error);
     EXPECT_EQ(recorder.calls.back().method, c.method);
   }
@@ -166,7 +170,8 @@ TEST_F(AudioPlayerTest, FailedCreateIsReported) {
 
 // Checks that without the native plugin every command fails instead of staying pending.
 TEST_F(AudioPlayerTest, WithoutThePluginCommandsFail) {
-  tb_messenger_set_message_handler_on_channel(host.messenger(), protocol::kChannel, nullptr, nullptr, nullptr);
+  tb_messenger_set_message_handler_on_channel(host.messenger(), protocol::kChannel, nullptr, nullptr,
+                                              nullptr);
   AudioPlayer player;
   EXPECT_EQ(outcome(player.created()), "no plugin answers channel tokbell/audio");
   EXPECT_EQ(outcome(player.setSource("music/tokbell.mp3")), "no plugin answers channel tokbell/audio");

@@ -1,6 +1,6 @@
 // The library half and the native plugin together, as the app runs them: the same messenger, real GStreamer.
-#include <gtest/gtest.h>
 #include <gst/gst.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>

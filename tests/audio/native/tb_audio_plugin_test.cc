@@ -1,8 +1,8 @@
 // The native audio plugin on real GStreamer pipelines, watched through a real-time fake sink.
 #include "plugins/audio/native/tb_audio_plugin.h"
 
-#include <gtest/gtest.h>
 #include <gst/gst.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
@@ -20,10 +20,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using tokbell::audio::testing::AudioRig;
+using tokbell::audio::testing::kTappedSink;
 using tokbell::audio::testing::RenderedBuffer;
 using tokbell::audio::testing::SinkTap;
 using tokbell::audio::testing::TemporaryBundle;
-using tokbell::audio::testing::kTappedSink;
 namespace method = tokbell::audio_protocol::method;
 namespace key = tokbell::audio_protocol::key;
 namespace sounds = tokbell::audio::testing;
@@ -35,7 +35,9 @@ std::string describe(const std::optional<tb::codec::Reply>& reply) {
   return reply->ok ? "ok " + reply->result.dump() : "error: " + reply->error;
 }
 
-bool answeredOk(const std::optional<tb::codec::Reply>& reply) { return reply && reply->ok; }
+bool answeredOk(const std::optional<tb::codec::Reply>& reply) {
+  return reply && reply->ok;
+}
 
 // The positions at which the sound started over: every buffer that does not follow on from the one before.
 std::vector<std::size_t> restarts(const std::vector<RenderedBuffer>& buffers) {
@@ -46,7 +48,9 @@ std::vector<std::size_t> restarts(const std::vector<RenderedBuffer>& buffers) {
   return at;
 }
 
-GstClockTime endOf(const RenderedBuffer& buffer) { return buffer.pts + buffer.duration; }
+GstClockTime endOf(const RenderedBuffer& buffer) {
+  return buffer.pts + buffer.duration;
+}
 
 class AudioPluginTest : public ::testing::Test {
  protected:
@@ -149,8 +153,9 @@ TEST_F(AudioPluginTest, LoopRestartsWithoutAGap) {
     if (c.when == LoopSetWhen::rightAfterSource) {
       // Sent together, without waiting: the mode arrives while the sound is still being prepared.
       auto loaded = std::make_shared<std::optional<bool>>();
-      rig->sendBytes(tb::codec::encodeCall({method::kSetSource, {{key::kPlayerId, id}, {key::kPath, "music/loop.wav"}}}),
-                     [loaded](const tb::codec::Reply& r) { *loaded = r.ok; });
+      rig->sendBytes(
+          tb::codec::encodeCall({method::kSetSource, {{key::kPlayerId, id}, {key::kPath, "music/loop.wav"}}}),
+          [loaded](const tb::codec::Reply& r) { *loaded = r.ok; });
       ASSERT_TRUE(answeredOk(rig->callPlayer(method::kSetReleaseMode, id, {{key::kMode, "loop"}})));
       ASSERT_TRUE(rig->runUntil([&] { return loaded->has_value(); }));
       ASSERT_TRUE(**loaded);
@@ -171,7 +176,8 @@ TEST_F(AudioPluginTest, LoopRestartsWithoutAGap) {
     EXPECT_EQ(buffers.front().pts, 0u);
     for (std::size_t at : restarts(buffers)) {
       EXPECT_EQ(buffers[at].pts, 0u) << "pass starting at buffer " << at;
-      EXPECT_NEAR(double(endOf(buffers[at - 1])), double(200 * kMs), double(kMs)) << "the pass before ended early";
+      EXPECT_NEAR(double(endOf(buffers[at - 1])), double(200 * kMs), double(kMs))
+          << "the pass before ended early";
     }
     for (std::size_t i = 1; i < buffers.size(); ++i) {
       ASSERT_EQ(buffers[i].running_time, buffers[i - 1].running_time + buffers[i - 1].duration)
@@ -248,7 +254,8 @@ TEST_F(AudioPluginTest, StopThenResumePlaysAgainFromTheStart) {
     ASSERT_TRUE(answeredOk(command(method::kStop, id)));
     const std::size_t at_stop = tap->renderedCount(id);
     EXPECT_EQ(rig->stateOf(id), "stopped");
-    ASSERT_TRUE(rig->runUntil([&] { return tap->prerolledCount(id) > prerolls; })) << "rewound and ready again";
+    ASSERT_TRUE(rig->runUntil([&] { return tap->prerolledCount(id) > prerolls; }))
+        << "rewound and ready again";
     EXPECT_EQ(tap->renderedCount(id), at_stop) << "nothing sounds while stopped";
 
     ASSERT_TRUE(answeredOk(command(method::kResume, id)));
@@ -277,7 +284,8 @@ TEST_F(AudioPluginTest, StopWhenSilentIsHarmless) {
 // Checks that a resume sent before the sound is ready plays it as soon as it is.
 TEST_F(AudioPluginTest, ResumeBeforeTheSoundIsReadyPlaysItOnceReady) {
   ASSERT_TRUE(answeredOk(rig->callPlayer(method::kCreate, "early")));
-  rig->sendBytes(tb::codec::encodeCall({method::kSetSource, {{key::kPlayerId, "early"}, {key::kPath, "music/short.wav"}}}),
+  rig->sendBytes(tb::codec::encodeCall(
+                     {method::kSetSource, {{key::kPlayerId, "early"}, {key::kPath, "music/short.wav"}}}),
                  nullptr);
   ASSERT_TRUE(answeredOk(command(method::kResume, "early")));
   ASSERT_TRUE(rig->waitForState("early", "completed"));
@@ -285,6 +293,23 @@ TEST_F(AudioPluginTest, ResumeBeforeTheSoundIsReadyPlaysItOnceReady) {
   ASSERT_FALSE(buffers.empty());
   EXPECT_EQ(buffers.front().pts, 0u);
   EXPECT_NEAR(double(endOf(buffers.back())), double(250 * kMs), double(kMs));
+}
+
+// Checks that a stop sent while the sound is still being prepared (right after a resume) leaves it at the
+// start, whichever way the preparation and the calls interleave.
+TEST_F(AudioPluginTest, StopBeforeTheSoundIsReadyLeavesItAtTheStart) {
+  ASSERT_TRUE(answeredOk(rig->callPlayer(method::kCreate, "hasty")));
+  const nlohmann::json args{{key::kPlayerId, "hasty"}};
+  rig->sendBytes(tb::codec::encodeCall(
+                     {method::kSetSource, {{key::kPlayerId, "hasty"}, {key::kPath, "music/long.wav"}}}),
+                 nullptr);
+  rig->sendBytes(tb::codec::encodeCall({method::kResume, args}), nullptr);
+  ASSERT_TRUE(answeredOk(command(method::kStop, "hasty")));
+  ASSERT_TRUE(rig->waitForState("hasty", "stopped"));
+  const std::size_t before = tap->renderedCount("hasty");
+  ASSERT_TRUE(answeredOk(command(method::kResume, "hasty")));
+  ASSERT_TRUE(renderedAtLeast("hasty", before + 1));
+  EXPECT_EQ(tap->rendered("hasty")[before].pts, 0u);
 }
 
 // Checks that two players sound at the same time, each with its own sound, and stopping one leaves the other.
@@ -420,7 +445,9 @@ struct BadCallCase {
 
 // Checks that every call is answered, and calls the plugin cannot carry out are refused with a reason.
 TEST_F(AudioPluginTest, CallsAreAnsweredOrRefusedWithAReason) {
-  auto encoded = [](const char* name, nlohmann::json args) { return tb::codec::encodeCall({name, std::move(args)}); };
+  auto encoded = [](const char* name, nlohmann::json args) {
+    return tb::codec::encodeCall({name, std::move(args)});
+  };
   ASSERT_TRUE(answeredOk(rig->callPlayer(method::kCreate, "known")));
   const BadCallCase cases[] = {
       {"not JSON", "{{{", false, "malformed"},
@@ -430,13 +457,13 @@ TEST_F(AudioPluginTest, CallsAreAnsweredOrRefusedWithAReason) {
       {"unknown player", encoded(method::kResume, {{key::kPlayerId, "stranger"}}), false, "no audio player"},
       {"create twice", encoded(method::kCreate, {{key::kPlayerId, "known"}}), false, "exists"},
       {"unknown method", encoded("pause", {{key::kPlayerId, "known"}}), false, "unknown audio method"},
-      {"bad mode", encoded(method::kSetReleaseMode, {{key::kPlayerId, "known"}, {key::kMode, "twice"}}), false,
-       "mode"},
+      {"bad mode", encoded(method::kSetReleaseMode, {{key::kPlayerId, "known"}, {key::kMode, "twice"}}),
+       false, "mode"},
       {"setSource without path", encoded(method::kSetSource, {{key::kPlayerId, "known"}}), false, "path"},
       {"resume without sound", encoded(method::kResume, {{key::kPlayerId, "known"}}), false, "no sound"},
       {"stop without sound", encoded(method::kStop, {{key::kPlayerId, "known"}}), true, ""},
-      {"mode without sound", encoded(method::kSetReleaseMode, {{key::kPlayerId, "known"}, {key::kMode, "loop"}}),
-       true, ""},
+      {"mode without sound",
+       encoded(method::kSetReleaseMode, {{key::kPlayerId, "known"}, {key::kMode, "loop"}}), true, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -460,7 +487,8 @@ TEST_F(AudioPluginTest, ReleasingAnswersALoadInProgress) {
     SCOPED_TRACE(how);
     ASSERT_TRUE(answeredOk(rig->callPlayer(method::kCreate, "leaving")));
     auto loaded = std::make_shared<std::optional<tb::codec::Reply>>();
-    rig->sendBytes(tb::codec::encodeCall({method::kSetSource, {{key::kPlayerId, "leaving"}, {key::kPath, "music/long.wav"}}}),
+    rig->sendBytes(tb::codec::encodeCall(
+                       {method::kSetSource, {{key::kPlayerId, "leaving"}, {key::kPath, "music/long.wav"}}}),
                    [loaded](const tb::codec::Reply& r) { *loaded = r; });
     // A question sent after the load is answered after the plugin has taken the load on.
     ASSERT_NE(rig->stateOf("leaving"), "");
