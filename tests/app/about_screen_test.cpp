@@ -191,20 +191,8 @@ TEST_F(AboutScreen, ConfirmOpensTheProductWebsiteAndClosesAtOnce) {
 }
 
 TEST_F(AboutScreen, LeavingBeforeTheAnswerShowsNoPromptLater) {
-  serve("2.0.0", R"({"version":"1.0.0"})");
+  serve("2.0.0", R"({"version":"1.0.0"})", /*header_delay=*/1.0);
   startApp();
-  // The endpoint answers only after a second.
-  server_.reset();
-  nlohmann::json routes;
-  routes["/api/app/tokbell/config/config.json"] = {{"headers", headerList({{"Content-Type", "application/json"}})},
-                                                   {"body", R"({"version":"2.0.0"})"},
-                                                   {"header_delay", 1.0}};
-  server_ = std::make_unique<ScriptedHttpsServer>(folder_.path(), certificate_, ScriptedHttpsServer::Options{routes});
-  HttpRequestOptions request = UpgradeUtil::productRequest();
-  request.url = server_->url("/api/app/tokbell/config/config.json");
-  request.ca_file = certificate_.cert;
-  UpgradeUtil::overrideRequestForTesting(request);
-
   openAbout();
   runUntil([&] { return requests() >= 1; });
   back();
