@@ -14,7 +14,8 @@ packages=(
   fonts-noto-cjk
   # test: displays, input, screenshots, TLS, leak check, desktop files
   xvfb weston xdotool x11-utils imagemagick openssl ca-certificates python3 valgrind
-  desktop-file-utils appstream librsvg2-bin dpkg-dev file
+  desktop-file-utils appstream librsvg2-bin dpkg-dev file binutils
+  libx11-dev libxtst-dev
 )
 
 missing=()

@@ -11,8 +11,8 @@
 struct _MyApplication {
   GtkApplication parent_instance;
 
-  // (owned) the command-line arguments after the program name, byte for byte; NULL until the command-line hook
-  // runs and again after dispose.
+  // (owned) the command-line arguments after the program name, byte for byte; NULL until the command-line
+  // hook runs and again after dispose.
   gchar** entrypoint_arguments;
 };
 
@@ -66,7 +66,8 @@ static void my_application_activate(GApplication* application) {
 
 // Implements GApplication::local_command_line: keeps the arguments untouched for the engine and handles the
 // whole command line here, so GApplication neither parses nor consumes any of them.
-static gboolean my_application_local_command_line(GApplication* application, gchar*** arguments, int* exit_status) {
+static gboolean my_application_local_command_line(GApplication* application, gchar*** arguments,
+                                                  int* exit_status) {
   MyApplication* self = MY_APPLICATION(application);
   gchar** given = *arguments;
   // Everything after the program name; an argument vector without even a program name keeps nothing.
@@ -104,6 +105,6 @@ static void my_application_class_init(MyApplicationClass* klass) {
 static void my_application_init(MyApplication*) {}
 
 MyApplication* my_application_new(void) {
-  return MY_APPLICATION(g_object_new(my_application_get_type(), "application-id", "com.quorrel.tokbell", "flags",
-                                     G_APPLICATION_NON_UNIQUE, nullptr));
+  return MY_APPLICATION(g_object_new(my_application_get_type(), "application-id", "com.quorrel.tokbell",
+                                     "flags", G_APPLICATION_NON_UNIQUE, nullptr));
 }

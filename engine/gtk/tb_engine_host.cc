@@ -9,7 +9,9 @@ namespace tb {
 namespace {
 
 // The messenger's deliveries are ordinary posted tasks, so they only run once control is back in the loop.
-void post_from_messenger_cb(void*, TbTaskFn fn, void* data) { postTask(fn, data); }
+void post_from_messenger_cb(void*, TbTaskFn fn, void* data) {
+  postTask(fn, data);
+}
 
 }  // namespace
 
@@ -20,8 +22,7 @@ EngineHost& EngineHost::instance() {
 }
 
 EngineHost::EngineHost()
-    : api_{this,       scheduleFrame, postTaskCall, startTimer, cancelTimer, nowUs, sendMessage,
-           assetDirCall},
+    : api_{this, scheduleFrame, postTaskCall, startTimer, cancelTimer, nowUs, sendMessage, assetDirCall},
       messenger_(tb_messenger_new(post_from_messenger_cb, nullptr)),
       asset_dir_(assetBundleDir()) {}
 
@@ -35,23 +36,31 @@ void EngineHost::scheduleFrame(void* host) {
   if (engine->frame_request_ != nullptr) engine->frame_request_(engine->frame_target_);
 }
 
-void EngineHost::postTaskCall(void*, TbTaskFn fn, void* data) { postTask(fn, data); }
+void EngineHost::postTaskCall(void*, TbTaskFn fn, void* data) {
+  postTask(fn, data);
+}
 
 uint64_t EngineHost::startTimer(void* host, int64_t delay_us, int periodic, TbTaskFn fn, void* data,
                                 TbTaskFn destroy) {
   return self(host)->timers_.start(delay_us, periodic != 0, fn, data, destroy);
 }
 
-void EngineHost::cancelTimer(void* host, uint64_t id) { self(host)->timers_.cancel(id); }
+void EngineHost::cancelTimer(void* host, uint64_t id) {
+  self(host)->timers_.cancel(id);
+}
 
-int64_t EngineHost::nowUs(void*) { return g_get_monotonic_time(); }
+int64_t EngineHost::nowUs(void*) {
+  return g_get_monotonic_time();
+}
 
-void EngineHost::sendMessage(void* host, const char* channel, const uint8_t* message, size_t size, TbReplyFn reply,
-                             void* user_data) {
+void EngineHost::sendMessage(void* host, const char* channel, const uint8_t* message, size_t size,
+                             TbReplyFn reply, void* user_data) {
   g_autoptr(GBytes) bytes = g_bytes_new(message, size);
   tb_messenger_send(self(host)->messenger_, channel, bytes, reply, user_data);
 }
 
-const char* EngineHost::assetDirCall(void* host) { return self(host)->asset_dir_.c_str(); }
+const char* EngineHost::assetDirCall(void* host) {
+  return self(host)->asset_dir_.c_str();
+}
 
 }  // namespace tb

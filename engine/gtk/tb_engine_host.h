@@ -1,4 +1,5 @@
-// What the application library may call back: frames, tasks, timers, the clock, messages and the asset folder.
+// What the application library may call back: frames, tasks, timers, the clock, messages and the asset
+// folder.
 #pragma once
 
 #include <string>
@@ -34,17 +35,18 @@ class EngineHost {
   static EngineHost* self(void* host) { return static_cast<EngineHost*>(host); }
   static void scheduleFrame(void* host);
   static void postTaskCall(void* host, TbTaskFn fn, void* data);
-  static uint64_t startTimer(void* host, int64_t delay_us, int periodic, TbTaskFn fn, void* data, TbTaskFn destroy);
+  static uint64_t startTimer(void* host, int64_t delay_us, int periodic, TbTaskFn fn, void* data,
+                             TbTaskFn destroy);
   static void cancelTimer(void* host, uint64_t id);
   static int64_t nowUs(void* host);
-  static void sendMessage(void* host, const char* channel, const uint8_t* message, size_t size, TbReplyFn reply,
-                          void* user_data);
+  static void sendMessage(void* host, const char* channel, const uint8_t* message, size_t size,
+                          TbReplyFn reply, void* user_data);
   static const char* assetDirCall(void* host);
 
-  TbHostApi api_;                       // the calls handed to the library's attach()
-  TbMessenger* messenger_;              // (owned) delivers through postTask
-  std::string asset_dir_;               // data/ beside the executable
-  HostTimers timers_;                   // the library's timers
+  TbHostApi api_;                         // the calls handed to the library's attach()
+  TbMessenger* messenger_;                // (owned) delivers through postTask
+  std::string asset_dir_;                 // data/ beside the executable
+  HostTimers timers_;                     // the library's timers
   FrameRequest frame_request_ = nullptr;  // (nullable) the view's frame request
   void* frame_target_ = nullptr;          // passed back to frame_request_
 };

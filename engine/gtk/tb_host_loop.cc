@@ -28,13 +28,13 @@ void postTask(TbTaskFn fn, void* data) {
 }
 
 struct HostTimers::TimerSource {
-  GSource source;      // the GSource this extends; must come first
-  HostTimers* owner;   // the table that holds the timer while it runs
-  uint64_t id;         // the id handed to the library
-  int64_t period_us;   // 0 for a one-shot timer
-  TbTaskFn fn;         // the library's task
-  void* data;          // passed back to fn and destroy
-  TbTaskFn destroy;    // (nullable) releases data
+  GSource source;     // the GSource this extends; must come first
+  HostTimers* owner;  // the table that holds the timer while it runs
+  uint64_t id;        // the id handed to the library
+  int64_t period_us;  // 0 for a one-shot timer
+  TbTaskFn fn;        // the library's task
+  void* data;         // passed back to fn and destroy
+  TbTaskFn destroy;   // (nullable) releases data
 };
 
 const GSourceFuncs HostTimers::kFuncs = {nullptr, nullptr, &HostTimers::dispatch, &HostTimers::finalize,

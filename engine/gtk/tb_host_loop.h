@@ -23,8 +23,8 @@ class HostTimers {
   // Cancels what is still running; each timer's destroy(data) runs.
   ~HostTimers();
 
-  // Returns a non-zero id. A periodic timer fires every `delay_us` until cancelled; destroy(data) runs once the
-  // timer has fired for the last time or was cancelled, never while fn runs.
+  // Returns a non-zero id. A periodic timer fires every `delay_us` until cancelled; destroy(data) runs once
+  // the timer has fired for the last time or was cancelled, never while fn runs.
   uint64_t start(int64_t delay_us, bool periodic, TbTaskFn fn, void* data, TbTaskFn destroy);
   // Cancelling an unknown, finished or already cancelled id does nothing.
   void cancel(uint64_t id);

@@ -17,12 +17,18 @@ static void tb_project_dispose(GObject* object) {
 }
 
 // Installs the class's overrides.
-static void tb_project_class_init(TbProjectClass* klass) { G_OBJECT_CLASS(klass)->dispose = tb_project_dispose; }
+static void tb_project_class_init(TbProjectClass* klass) {
+  G_OBJECT_CLASS(klass)->dispose = tb_project_dispose;
+}
 
 // Starts with an empty argument vector, so the library always gets a valid argv.
-static void tb_project_init(TbProject* self) { self->entrypoint_arguments = g_new0(gchar*, 1); }
+static void tb_project_init(TbProject* self) {
+  self->entrypoint_arguments = g_new0(gchar*, 1);
+}
 
-TbProject* tb_project_new(void) { return TB_PROJECT(g_object_new(TB_TYPE_PROJECT, nullptr)); }
+TbProject* tb_project_new(void) {
+  return TB_PROJECT(g_object_new(TB_TYPE_PROJECT, nullptr));
+}
 
 void tb_project_set_entrypoint_arguments(TbProject* self, gchar** arguments) {
   g_return_if_fail(TB_IS_PROJECT(self));

@@ -33,9 +33,9 @@ struct _TbView {
   gboolean frame_requested;           // the library asked for a frame not drawn yet
   gboolean in_draw;                   // inside the library's draw()
   gboolean allocated;                 // a size was allocated at least once
-  int reported_width;                 // the metrics last told to the library
-  int reported_height;
-  int reported_scale;
+  int reported_width;                 // the size and scale last told to the library
+  int reported_height;                // (see reported_width)
+  int reported_scale;                 // (see reported_width)
   guint64 frames_drawn;               // frames handed to the library
 };
 
@@ -51,7 +51,8 @@ static void report_metrics(TbView* self) {
   const int width = gtk_widget_get_allocated_width(widget);
   const int height = gtk_widget_get_allocated_height(widget);
   const int scale = gtk_widget_get_scale_factor(widget);
-  if (width == self->reported_width && height == self->reported_height && scale == self->reported_scale) return;
+  if (width == self->reported_width && height == self->reported_height && scale == self->reported_scale)
+    return;
   self->reported_width = width;
   self->reported_height = height;
   self->reported_scale = scale;
@@ -76,7 +77,8 @@ static void request_frame_cb(void* target) {
   self->frame_requested = TRUE;
   // A request made inside draw() is served by the next tick, not by a redraw of the frame being drawn.
   if (!self->in_draw) gtk_widget_queue_draw(GTK_WIDGET(self));
-  if (self->tick_id == 0) self->tick_id = gtk_widget_add_tick_callback(GTK_WIDGET(self), tick_cb, nullptr, nullptr);
+  if (self->tick_id == 0)
+    self->tick_id = gtk_widget_add_tick_callback(GTK_WIDGET(self), tick_cb, nullptr, nullptr);
 }
 
 // Loads the library and runs attach, registration and entry, in that order, once per process.
@@ -161,7 +163,8 @@ static gboolean tb_view_draw(GtkWidget* widget, cairo_t* cr) {
   TbView* self = TB_VIEW(widget);
   if (self->library == nullptr) return FALSE;
   GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
-  const int64_t frame_time = clock != nullptr ? gdk_frame_clock_get_frame_time(clock) : g_get_monotonic_time();
+  const int64_t frame_time =
+      clock != nullptr ? gdk_frame_clock_get_frame_time(clock) : g_get_monotonic_time();
   self->frame_requested = FALSE;
   self->in_draw = TRUE;
   self->library->draw(cr, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget),

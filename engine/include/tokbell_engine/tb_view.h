@@ -1,4 +1,5 @@
-/* The engine's view: a widget that runs the application library, draws its frames and is the plugin registry. */
+/* The engine's view: a widget that runs the application library, draws its frames and is the plugin registry.
+ */
 #pragma once
 
 #include <gtk/gtk.h>
@@ -12,8 +13,8 @@ G_BEGIN_DECLS
 #define TB_TYPE_VIEW (tb_view_get_type())
 TB_EXPORT G_DECLARE_FINAL_TYPE(TbView, tb_view, TB, VIEW, GtkDrawingArea)
 
-/* Returns: (transfer floating) a view that, once realized in a window, loads lib/libtokbell_core.so beside the
- * executable and runs it with `project`'s settings. The view keeps what it needs of `project`. */
+/* Returns: (transfer floating) a view that, once realized in a window, loads lib/libtokbell_core.so beside
+ * the executable and runs it with `project`'s settings. The view keeps what it needs of `project`. */
 TB_EXPORT TbView* tb_view_new(TbProject* project);
 
 G_END_DECLS

@@ -105,7 +105,8 @@ TEST(HostLoop, CancelledTimerNeverFires) {
   HostTimers timers;
   journal.timers = &timers;
   const uint64_t soon = timers.start(1000, false, record_cb, new Tagged{&journal, "soon"}, release_cb);
-  const uint64_t cancelled = timers.start(500, false, record_cb, new Tagged{&journal, "cancelled"}, release_cb);
+  const uint64_t cancelled =
+      timers.start(500, false, record_cb, new Tagged{&journal, "cancelled"}, release_cb);
   EXPECT_NE(soon, cancelled);
   EXPECT_NE(cancelled, 0u);
   timers.cancel(cancelled);

@@ -85,14 +85,20 @@ struct Sequence {
 // Checks each pointer sequence step by step against what the library must receive.
 TEST(PointerTracker, DeliversOneGestureAtATime) {
   const std::vector<Sequence> sequences{
-      {"click", {{Step::press, 1, 10, 20, "down 10,20 button 1"}, {Step::release, 1, 11, 21, "up 11,21 button 1"}}},
+      {"click",
+       {{Step::press, 1, 10, 20, "down 10,20 button 1"}, {Step::release, 1, 11, 21, "up 11,21 button 1"}}},
       {"double click: GDK's extra 2BUTTON event is no press",
        {{Step::press, 1, 5, 5, "down 5,5 button 1"},
         {Step::release, 1, 5, 5, "up 5,5 button 1"},
         {Step::press, 1, 5, 5, "down 5,5 button 1"},
         {Step::double_press, 1, 5, 5, "nothing"},
         {Step::release, 1, 5, 5, "up 5,5 button 1"}}},
-      {"triple click", {{Step::press, 1, 1, 1, "down 1,1 button 1"}, {Step::triple_press, 1, 1, 1, "nothing"}}},
+      {"triple click",
+       {{Step::press, 1, 1, 1, "down 1,1 button 1"}, {Step::triple_press, 1, 1, 1, "nothing"}}},
+      {"a double-click event after the press was taken away is no press either",
+       {{Step::press, 1, 6, 6, "down 6,6 button 1"},
+        {Step::grab_broken, 1, 0, 0, "cancel 6,6 button 1"},
+        {Step::double_press, 1, 6, 6, "nothing"}}},
       {"second button during a press is ignored, and so is its release",
        {{Step::press, 1, 0, 0, "down 0,0 button 1"},
         {Step::press, 3, 0, 0, "nothing"},
@@ -132,10 +138,12 @@ TEST(InputEvents, ModifiersMapShiftControlAndAlt) {
       {GDK_SHIFT_MASK, TB_MODIFIER_SHIFT},
       {GDK_CONTROL_MASK, TB_MODIFIER_CONTROL},
       {GDK_MOD1_MASK, TB_MODIFIER_ALT},
-      {GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK, TB_MODIFIER_SHIFT | TB_MODIFIER_CONTROL | TB_MODIFIER_ALT},
+      {GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK,
+       TB_MODIFIER_SHIFT | TB_MODIFIER_CONTROL | TB_MODIFIER_ALT},
       {GDK_LOCK_MASK | GDK_MOD2_MASK | GDK_BUTTON1_MASK | GDK_SUPER_MASK, 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(modifiersOf(c.state), c.expected) << "state 0x" << std::hex << c.state;
+  for (const auto& c : cases)
+    EXPECT_EQ(modifiersOf(c.state), c.expected) << "state 0x" << std::hex << c.state;
 }
 
 // Checks that a press of a key already down is a repeat, tracked by hardware key so Shift changing the keyval

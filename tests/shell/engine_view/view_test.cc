@@ -41,14 +41,25 @@ class ViewTest : public ::testing::Test {
     view_ = tb_view_new(project);
     g_object_unref(project);
     gtk_widget_show(GTK_WIDGET(view_));
-    // Like the shell: the view goes into a shown window, which starts the library, and a plugin registers right
-    // after, before control is back in the loop.
+    // Like the shell: the view goes into a shown window, which starts the library, and a plugin registers
+    // right after, before control is back in the loop.
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-    g_autoptr(TbPluginRegistrar) early = tb_plugin_registry_get_registrar_for_plugin(TB_PLUGIN_REGISTRY(view_), "Early");
-    tb_messenger_set_message_handler_on_channel(tb_plugin_registrar_get_messenger(early), kEarlyChannel, echo_cb,
-                                                &early_messages_, nullptr);
+    g_autoptr(TbPluginRegistrar) early =
+        tb_plugin_registry_get_registrar_for_plugin(TB_PLUGIN_REGISTRY(view_), "Early");
+    tb_messenger_set_message_handler_on_channel(tb_plugin_registrar_get_messenger(early), kEarlyChannel,
+                                                echo_cb, &early_messages_, nullptr);
     log_before_loop_ = log();
     early_messages_before_loop_ = early_messages_.size();
+  }
+
+  // Closes the window and the display before the X server goes, so GDK sees no broken connection.
+  static void TearDownTestSuite() {
+    if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
+    window_ = nullptr;
+    view_ = nullptr;
+    if (GdkDisplay* display = gdk_display_get_default()) gdk_display_close(display);
+    delete xvfb_;
+    xvfb_ = nullptr;
   }
 
   void SetUp() override {
@@ -57,7 +68,8 @@ class ViewTest : public ::testing::Test {
   }
 
   // Answers every message with "pong: " and the message, and records it.
-  static void echo_cb(TbMessenger* messenger, GBytes* message, TbMessageResponse* response, gpointer user_data) {
+  static void echo_cb(TbMessenger* messenger, GBytes* message, TbMessageResponse* response,
+                      gpointer user_data) {
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(message, &size));
     const std::string text(data, size);
@@ -139,8 +151,8 @@ TEST_F(ViewTest, RegistrarsShareTheMessengerAndAssetFolder) {
   g_object_unref(audio);
 }
 
-// Checks that the frame clock runs while the library asks for frames, gives each frame a later time, and stops
-// once a frame asks for no more.
+// Checks that the frame clock runs while the library asks for frames, gives each frame a later time, and
+// stops once a frame asks for no more.
 TEST_F(ViewTest, FrameClockRunsOnlyWhileFramesAreAskedFor) {
   ASSERT_TRUE(spinUntil([] { return tb_view_get_frames_drawn(view_) >= 1 && !tb_view_is_ticking(view_); }))
       << "the first frame asks for no other";

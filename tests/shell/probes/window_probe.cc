@@ -1,5 +1,5 @@
-// Preloaded into the shell: once its window shows the view, writes what GTK holds about that window to the file
-// named by TB_WINDOW_PROBE_REPORT, one "key value" line each. Works the same under X11 and Wayland.
+// Preloaded into the shell: once its window shows the view, writes what GTK holds about that window to the
+// file named by TB_WINDOW_PROBE_REPORT, one "key value" line each. Works the same under X11 and Wayland.
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -7,7 +7,9 @@
 
 namespace {
 
-const char* typeName(gpointer instance) { return instance ? G_OBJECT_TYPE_NAME(instance) : "none"; }
+const char* typeName(gpointer instance) {
+  return instance ? G_OBJECT_TYPE_NAME(instance) : "none";
+}
 
 // The header bar's close button: GTK puts it in the bar's decoration box as a "titlebutton close" button.
 void findCloseButton(GtkWidget* widget, gpointer found) {
@@ -48,8 +50,8 @@ std::string describe(GtkWindow* window) {
       gtk_widget_get_allocation(close, &allocation);
       int x = 0, y = 0;
       gtk_widget_translate_coordinates(close, GTK_WIDGET(window), 0, 0, &x, &y);
-      add("close-button", std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(allocation.width) +
-                              " " + std::to_string(allocation.height));
+      add("close-button", std::to_string(x) + " " + std::to_string(y) + " " +
+                              std::to_string(allocation.width) + " " + std::to_string(allocation.height));
     } else {
       add("close-button", "none");
     }
@@ -66,8 +68,8 @@ bool laidOut(GtkWindow* window) {
   return close != nullptr && gtk_widget_get_allocated_width(close) > 1;
 }
 
-// Looks for the application window once it is mapped and laid out with the view inside; reports once. A window
-// that never lays out its close button is reported as it is after about ten seconds.
+// Looks for the application window once it is mapped and laid out with the view inside; reports once. A
+// window that never lays out its close button is reported as it is after about ten seconds.
 gboolean probe_cb(gpointer) {
   static int polls = 0;
   GList* toplevels = gtk_window_list_toplevels();

@@ -26,5 +26,9 @@ void record_registration(const char* plugin, TbPluginRegistrar* registrar) {
 
 }  // namespace
 
-void fake_first_register_with_registrar(TbPluginRegistrar* registrar) { record_registration("first", registrar); }
-void fake_second_register_with_registrar(TbPluginRegistrar* registrar) { record_registration("second", registrar); }
+void fake_first_register_with_registrar(TbPluginRegistrar* registrar) {
+  record_registration("first", registrar);
+}
+void fake_second_register_with_registrar(TbPluginRegistrar* registrar) {
+  record_registration("second", registrar);
+}

@@ -11,7 +11,7 @@
 // A registry that records each request and can refuse some names.
 struct _FakeRegistry {
   GObject parent_instance;
-  TbMessenger* messenger;      // (owned) for the registrars it hands out
+  TbMessenger* messenger;          // (owned) for the registrars it hands out
   std::set<std::string>* refused;  // (owned) names it gives no registrar for
 };
 
@@ -43,7 +43,9 @@ static void fake_registry_dispose(GObject* object) {
   G_OBJECT_CLASS(fake_registry_parent_class)->dispose(object);
 }
 
-static void fake_registry_class_init(FakeRegistryClass* klass) { G_OBJECT_CLASS(klass)->dispose = fake_registry_dispose; }
+static void fake_registry_class_init(FakeRegistryClass* klass) {
+  G_OBJECT_CLASS(klass)->dispose = fake_registry_dispose;
+}
 
 static void fake_registry_init(FakeRegistry* self) {
   self->messenger = tb_messenger_new([](void*, TbTaskFn fn, void* data) { fn(data); }, nullptr);
@@ -59,14 +61,14 @@ struct RegistrantCase {
   std::vector<std::string> expected;
 };
 
-// Checks the generated order: each plugin gets its own registrar in list order, the registrars are released in
-// reverse order once all have registered, and a registrar that was not obtained is not released.
+// Checks the generated order: each plugin gets its own registrar in list order, the registrars are released
+// in reverse order once all have registered, and a registrar that was not obtained is not released.
 TEST(PluginRegistrant, RegistersInListOrderAndReleasesInReverse) {
   const std::vector<RegistrantCase> cases{
       {"every registrar obtained",
        {},
-       {"get FirstPlugin", "register first with FirstPlugin", "get SecondPlugin", "register second with SecondPlugin",
-        "released second", "released first"}},
+       {"get FirstPlugin", "register first with FirstPlugin", "get SecondPlugin",
+        "register second with SecondPlugin", "released second", "released first"}},
       {"no registrar for the second plugin",
        {"SecondPlugin"},
        {"get FirstPlugin", "register first with FirstPlugin", "get SecondPlugin",

@@ -1,11 +1,14 @@
-// posix_spawn with the output redirected to files, so a test can read what the program printed at any time.
+// fork and exec with the output redirected to files, so a test can read what the program printed at any time.
 #include "tests/shell/support/child_process.h"
 
 #include <fcntl.h>
+#include <glib.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <sstream>
 
@@ -40,18 +43,7 @@ std::vector<std::string> Environment::entries() const {
 ChildProcess::ChildProcess(Options options)
     : stdout_path_(options.output_dir / (options.name + ".stdout")),
       stderr_path_(options.output_dir / (options.name + ".stderr")) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, stdout_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, stderr_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  for (const auto& [from, to] : options.fds) posix_spawn_file_actions_adddup2(&actions, from, to);
-
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
-
+  // Everything the child needs is made before fork(): after it, only async-signal-safe calls.
   std::vector<char*> argv;
   for (auto& argument : options.argv) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -59,19 +51,49 @@ ChildProcess::ChildProcess(Options options)
   std::vector<char*> envp;
   for (auto& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
+  g_autofree gchar* program = g_find_program_in_path(options.argv[0].c_str());
+  if (program == nullptr) {
+    start_error_ = "cannot find " + options.argv[0];
+    return;
+  }
+  const int out = open(stdout_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int err = open(stderr_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t parent = getpid();
 
-  pid_t pid = -1;
-  const int failed = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (failed != 0) {
-    start_error_ = std::string("cannot start ") + options.argv[0] + ": " + std::strerror(failed);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // The child dies with the test, so a crashed or killed test leaves no display server or program behind.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    setpgid(0, 0);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    for (const auto& [from, to] : options.fds) {
+      if (from == to) {
+        fcntl(to, F_SETFD, 0);  // dup2 onto itself would leave close-on-exec set
+      } else {
+        dup2(from, to);
+      }
+    }
+    execve(program, argv.data(), envp.data());
+    _exit(127);
+  }
+  if (pid > 0) setpgid(pid, pid);  // also here, so stop() finds the group even before the child set it
+  close(out);
+  close(err);
+  close(in);
+  if (pid < 0) {
+    start_error_ = std::string("cannot start ") + options.argv[0] + ": " + std::strerror(errno);
     return;
   }
   pid_ = pid;
 }
 
-ChildProcess::~ChildProcess() { stop(); }
+ChildProcess::~ChildProcess() {
+  stop();
+}
 
 bool ChildProcess::running() {
   if (pid_ <= 0 || exit_status_) return false;
@@ -95,9 +117,15 @@ void ChildProcess::stop() {
   waitForExit(std::chrono::seconds(10));
 }
 
-std::string ChildProcess::standardOutput() const { return readFile(stdout_path_); }
-std::string ChildProcess::standardError() const { return readFile(stderr_path_); }
-std::vector<std::string> ChildProcess::outputLines() const { return splitLines(standardOutput()); }
+std::string ChildProcess::standardOutput() const {
+  return readFile(stdout_path_);
+}
+std::string ChildProcess::standardError() const {
+  return readFile(stderr_path_);
+}
+std::vector<std::string> ChildProcess::outputLines() const {
+  return splitLines(standardOutput());
+}
 
 bool ChildProcess::printedLine(const std::string& line) const {
   for (const auto& printed : outputLines())

@@ -28,9 +28,9 @@ class Environment {
 class ChildProcess {
  public:
   struct Options {
-    std::vector<std::string> argv;         // argv[0] is the program's path
-    Environment environment;               // the test's environment with these changes
-    std::filesystem::path output_dir;      // where <name>.stdout and <name>.stderr go
+    std::vector<std::string> argv;     // argv[0] is the program's path
+    Environment environment;           // the test's environment with these changes
+    std::filesystem::path output_dir;  // where <name>.stdout and <name>.stderr go
     std::string name = "child";
     std::vector<std::pair<int, int>> fds;  // (test's fd, child's fd) handed over
   };

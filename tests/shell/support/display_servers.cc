@@ -63,8 +63,13 @@ WestonServer::WestonServer() {
   chmod(dir_.path().c_str(), 0700);
   socket_ = "tokbell-test-" + std::to_string(getpid());
   ChildProcess::Options options;
-  options.argv = {"weston",          "--backend=headless-backend.so", "--socket=" + socket_, "--idle-time=0",
-                  "--width=1920",    "--height=1080",                 "--no-config"};
+  options.argv = {"weston",
+                  "--backend=headless-backend.so",
+                  "--socket=" + socket_,
+                  "--idle-time=0",
+                  "--width=1920",
+                  "--height=1080",
+                  "--no-config"};
   options.environment.set("XDG_RUNTIME_DIR", dir_.path().string()).unset("WAYLAND_DISPLAY").unset("DISPLAY");
   options.output_dir = dir_.path();
   options.name = "weston";
@@ -74,8 +79,9 @@ WestonServer::WestonServer() {
     return;
   }
   const auto socket_path = dir_.path() / socket_;
-  started_ = waitUntil([&] { return std::filesystem::exists(socket_path) || !process_->running(); }, kStartLimit) &&
-             std::filesystem::exists(socket_path);
+  started_ =
+      waitUntil([&] { return std::filesystem::exists(socket_path) || !process_->running(); }, kStartLimit) &&
+      std::filesystem::exists(socket_path);
   if (!started_) error_ = "weston did not open its socket: " + process_->standardError();
 }
 

@@ -12,7 +12,8 @@ namespace tbtest {
 TempDir::TempDir(const std::string& prefix) {
   g_autoptr(GError) error = nullptr;
   g_autofree gchar* made = g_dir_make_tmp((prefix + "-XXXXXX").c_str(), &error);
-  if (made == nullptr) throw std::runtime_error(std::string("cannot make a temporary folder: ") + error->message);
+  if (made == nullptr)
+    throw std::runtime_error(std::string("cannot make a temporary folder: ") + error->message);
   path_ = made;
 }
 

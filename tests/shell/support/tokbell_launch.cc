@@ -1,5 +1,5 @@
-// The environment a test gives tokbell: its own display, data home and runtime folder, nothing of the machine's
-// desktop session.
+// The environment a test gives tokbell: its own display, data home and runtime folder, nothing of the
+// machine's desktop session.
 #include "tests/shell/support/tokbell_launch.h"
 
 #include <sys/stat.h>
@@ -44,8 +44,9 @@ Environment waylandEnvironment(const TestHome& home, const WestonServer& weston)
   return environment;
 }
 
-std::unique_ptr<ChildProcess> launch(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
-                                     Environment environment, const TestHome& home, const std::string& name) {
+std::unique_ptr<ChildProcess> launch(const std::filesystem::path& executable,
+                                     const std::vector<std::string>& arguments, Environment environment,
+                                     const TestHome& home, const std::string& name) {
   ChildProcess::Options options;
   options.argv.push_back(executable.string());
   options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());

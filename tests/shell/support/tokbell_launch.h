@@ -32,8 +32,9 @@ Environment x11Environment(const TestHome& home, const XvfbServer& xvfb);
 Environment waylandEnvironment(const TestHome& home, const WestonServer& weston);
 
 // Starts `executable` with `arguments` after the program name.
-std::unique_ptr<ChildProcess> launch(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
-                                     Environment environment, const TestHome& home, const std::string& name);
+std::unique_ptr<ChildProcess> launch(const std::filesystem::path& executable,
+                                     const std::vector<std::string>& arguments, Environment environment,
+                                     const TestHome& home, const std::string& name);
 
 // A "key value" per line report, as the window probe writes it.
 std::map<std::string, std::string> readReport(const std::filesystem::path& path);

@@ -13,7 +13,9 @@ XConnection::~XConnection() {
   if (display_ != nullptr) XCloseDisplay(display_);
 }
 
-Window XConnection::root() const { return DefaultRootWindow(display_); }
+Window XConnection::root() const {
+  return DefaultRootWindow(display_);
+}
 
 std::optional<std::vector<long>> XConnection::longProperty(Window window, const char* name) {
   Atom type = None;
@@ -61,7 +63,8 @@ std::vector<Window> XConnection::windowsOf(pid_t pid) {
   if (!XQueryTree(display_, root(), &root_return, &parent, &children, &count)) return found;
   for (unsigned int i = 0; i < count; ++i) {
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+    if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable)
+      continue;
     const auto owner = longProperty(children[i], "_NET_WM_PID");
     if (owner && !owner->empty() && owner->front() == pid) found.push_back(children[i]);
   }
@@ -84,6 +87,19 @@ uint32_t XConnection::pixel(int x, int y) {
   const uint32_t value = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xffffff;
   XDestroyImage(image);
   return value;
+}
+
+std::vector<uint32_t> XConnection::capture(const WindowRect& rect) {
+  std::vector<uint32_t> pixels;
+  XImage* image = XGetImage(display_, root(), rect.x, rect.y, static_cast<unsigned>(rect.width),
+                            static_cast<unsigned>(rect.height), AllPlanes, ZPixmap);
+  if (image == nullptr) return pixels;
+  pixels.reserve(static_cast<size_t>(rect.width) * static_cast<size_t>(rect.height));
+  for (int y = 0; y < rect.height; ++y)
+    for (int x = 0; x < rect.width; ++x)
+      pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xffffff);
+  XDestroyImage(image);
+  return pixels;
 }
 
 void XConnection::movePointer(int x, int y) {
@@ -137,9 +153,9 @@ StandInWindowManager::StandInWindowManager(const std::string& display, std::opti
     XChangeProperty(x, holder, check, XA_WINDOW, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&check_window_), 1);
   if (name) {
-    XChangeProperty(x, check_window_, XInternAtom(x, "_NET_WM_NAME", False), XInternAtom(x, "UTF8_STRING", False), 8,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(name->data()),
-                    static_cast<int>(name->size()));
+    XChangeProperty(x, check_window_, XInternAtom(x, "_NET_WM_NAME", False),
+                    XInternAtom(x, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(name->data()), static_cast<int>(name->size()));
   }
   XSync(x, False);
 }

@@ -36,6 +36,8 @@ class XConnection {
   WindowRect rectOf(Window window);
   // The colour on screen at root coordinates, as 0xRRGGBB.
   uint32_t pixel(int x, int y);
+  // The colours of a rectangle in root coordinates, row by row, as 0xRRGGBB.
+  std::vector<uint32_t> capture(const WindowRect& rect);
 
   void movePointer(int x, int y);
   void pressButton(int button);
@@ -50,7 +52,8 @@ class XConnection {
   Display* display_ = nullptr;
 };
 
-// Stands in for a window manager as far as a client can tell which one runs: the EWMH check window on the root
+// Stands in for a window manager as far as a client can tell which one runs: the EWMH check window on the
+// root
 // (_NET_SUPPORTING_WM_CHECK) carrying `name` as its _NET_WM_NAME, or no name at all when `name` is empty.
 class StandInWindowManager {
  public:

@@ -57,13 +57,14 @@ const char* phaseName(TbPointerPhase phase) {
 
 void replyReceived(const uint8_t* reply, size_t size, void* user_data) {
   auto* channel = static_cast<std::string*>(user_data);
-  logLine("reply " + *channel + " " + (reply ? std::string(reinterpret_cast<const char*>(reply), size) : "none"));
+  logLine("reply " + *channel + " " +
+          (reply ? std::string(reinterpret_cast<const char*>(reply), size) : "none"));
   delete channel;
 }
 
 void sendText(const char* channel, const char* text) {
-  host->send_message(host->host, channel, reinterpret_cast<const uint8_t*>(text), std::strlen(text), replyReceived,
-                     new std::string(channel));
+  host->send_message(host->host, channel, reinterpret_cast<const uint8_t*>(text), std::strlen(text),
+                     replyReceived, new std::string(channel));
   logLine(std::string("sent ") + channel);
 }
 
@@ -72,7 +73,9 @@ void attach(const TbHostApi* api) {
   logLine("attach");
 }
 
-void registerServices() { logLine("register_services"); }
+void registerServices() {
+  logLine("register_services");
+}
 
 void entry(int argc, const char* const* argv) {
   logLine("entry argc=" + std::to_string(argc));
@@ -86,13 +89,14 @@ void entry(int argc, const char* const* argv) {
 void draw(cairo_t* cr, double width, double height, double scale, int64_t frame_time_us) {
   ++draws;
   logLine("draw " + std::to_string(draws) + " " + std::to_string(static_cast<int>(width)) + "x" +
-          std::to_string(static_cast<int>(height)) + "@" + std::to_string(static_cast<int>(scale)) + " t=" +
-          std::to_string(frame_time_us));
+          std::to_string(static_cast<int>(height)) + "@" + std::to_string(static_cast<int>(scale)) +
+          " t=" + std::to_string(frame_time_us));
   cairo_set_source_rgb(cr, kTestCoreBackground.red / 255.0, kTestCoreBackground.green / 255.0,
                        kTestCoreBackground.blue / 255.0);
   cairo_paint(cr);
   // A marker in logical pixels: at scale 2 it covers twice as many device pixels.
-  cairo_set_source_rgb(cr, kTestCoreMarker.red / 255.0, kTestCoreMarker.green / 255.0, kTestCoreMarker.blue / 255.0);
+  cairo_set_source_rgb(cr, kTestCoreMarker.red / 255.0, kTestCoreMarker.green / 255.0,
+                       kTestCoreMarker.blue / 255.0);
   cairo_rectangle(cr, 0, 0, kTestCoreMarkerSize, kTestCoreMarkerSize);
   cairo_fill(cr);
   if (frames_wanted > 0) {
@@ -108,35 +112,43 @@ void pointer(const TbPointerEvent* event) {
 
 int key(const TbKeyEvent* event) {
   char line[96];
-  std::snprintf(line, sizeof line, "key %s keyval=0x%x mods=%u repeat=%d", event->phase == TB_KEY_DOWN ? "down" : "up",
-                event->keyval, event->modifiers, event->repeat);
+  std::snprintf(line, sizeof line, "key %s keyval=0x%x mods=%u repeat=%d",
+                event->phase == TB_KEY_DOWN ? "down" : "up", event->keyval, event->modifiers, event->repeat);
   logLine(line);
   return 1;
 }
 
 void metricsChanged(double width, double height, double scale) {
-  logLine("metrics " + std::to_string(static_cast<int>(width)) + "x" + std::to_string(static_cast<int>(height)) +
-          "@" + std::to_string(static_cast<int>(scale)));
+  logLine("metrics " + std::to_string(static_cast<int>(width)) + "x" +
+          std::to_string(static_cast<int>(height)) + "@" + std::to_string(static_cast<int>(scale)));
 }
 
-const TbLibraryInterface kInterface{TB_LIBRARY_INTERFACE_VERSION, attach, registerServices, entry, draw, pointer, key,
-                                    metricsChanged};
+const TbLibraryInterface kInterface{
+    TB_LIBRARY_INTERFACE_VERSION, attach, registerServices, entry, draw, pointer, key, metricsChanged};
 
 }  // namespace
 
 extern "C" {
 
-TB_EXPORT const TbLibraryInterface* tokbell_library_interface(void) { return &kInterface; }
+TB_EXPORT const TbLibraryInterface* tokbell_library_interface(void) {
+  return &kInterface;
+}
 
-TB_EXPORT const char* tb_test_core_log(void) { return log_text.c_str(); }
+TB_EXPORT const char* tb_test_core_log(void) {
+  return log_text.c_str();
+}
 
-TB_EXPORT void tb_test_core_clear_log(void) { log_text.clear(); }
+TB_EXPORT void tb_test_core_clear_log(void) {
+  log_text.clear();
+}
 
 TB_EXPORT void tb_test_core_request_frames(int count) {
   frames_wanted = count > 0 ? count - 1 : 0;
   if (count > 0) host->schedule_frame(host->host);
 }
 
-TB_EXPORT void tb_test_core_send(const char* channel, const char* text) { sendText(channel, text); }
+TB_EXPORT void tb_test_core_send(const char* channel, const char* text) {
+  sendText(channel, text);
+}
 
 }  // extern "C"

@@ -18,6 +18,7 @@ using TbTestCoreLogFn = const char* (*)(void);
 using TbTestCoreClearLogFn = void (*)(void);
 // Asks for `count` frames in a row: each drawn frame asks for the next until `count` are drawn.
 using TbTestCoreRequestFramesFn = void (*)(int count);
-// Sends `text` on `channel`; the log gets "sent <channel>" after the call and "reply <channel> <answer>" later.
+// Sends `text` on `channel`; the log gets "sent <channel>" after the call and "reply <channel> <answer>"
+// later.
 using TbTestCoreSendFn = void (*)(const char* channel, const char* text);
 }

@@ -29,12 +29,14 @@ struct ArgumentsCase {
   std::vector<std::string> arguments;
 };
 
-void PrintTo(const ArgumentsCase& arguments, std::ostream* out) { *out << arguments.label; }
+void PrintTo(const ArgumentsCase& arguments, std::ostream* out) {
+  *out << arguments.label;
+}
 
 class ArgumentsTest : public ShellWindowTest, public ::testing::WithParamInterface<ArgumentsCase> {};
 
-// Checks that the entry gets exactly the arguments after the program name and that the program still opens its
-// window, so none of them was taken as an option of GLib, GTK or the shell.
+// Checks that the entry gets exactly the arguments after the program name and that the program still opens
+// its window, so none of them was taken as an option of GLib, GTK or the shell.
 TEST_P(ArgumentsTest, ReachTheEntryUnchangedAndInOrder) {
   const auto& arguments = GetParam().arguments;
   auto shell = startShell(arguments);
@@ -42,27 +44,28 @@ TEST_P(ArgumentsTest, ReachTheEntryUnchangedAndInOrder) {
   ASSERT_TRUE(waitForLine(*shell, "argv_terminated yes"));
 
   std::vector<std::string> expected{"entry argc=" + std::to_string(arguments.size())};
-  for (size_t i = 0; i < arguments.size(); ++i) expected.push_back("arg " + std::to_string(i) + " " + escaped(arguments[i]));
+  for (size_t i = 0; i < arguments.size(); ++i)
+    expected.push_back("arg " + std::to_string(i) + " " + escaped(arguments[i]));
   expected.push_back("argv_terminated yes");
   const auto lines = shell->outputLines();
   const long entry = indexOf(lines, expected.front());
   ASSERT_GE(entry, 0) << shell->standardOutput();
-  const std::vector<std::string> received(lines.begin() + entry,
-                                          lines.begin() + std::min<long>(entry + expected.size(), lines.size()));
+  const std::vector<std::string> received(
+      lines.begin() + entry, lines.begin() + std::min<long>(entry + expected.size(), lines.size()));
   EXPECT_EQ(received, expected);
   EXPECT_TRUE(shell->running());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, ArgumentsTest,
-    ::testing::Values(
-        ArgumentsCase{"OnlyTheProgramName", {}},
-        ArgumentsCase{"DashedAndPlain", {"--verbose", "-x", "plain", "--", "with space", ""}},
-        // Options GApplication and GTK would act on if they parsed the command line: help, the D-Bus service
-        // mode, another display, fatal warnings.
-        ArgumentsCase{"OptionsOfGLibAndGtk",
-                      {"--help", "--gapplication-service", "--display=:9999", "--g-fatal-warnings", "-h"}},
-        ArgumentsCase{"BytesThatAreNotUtf8", {"caf\xc3\xa9", "\xff\xfe", "tab\there"}}),
+    ::testing::Values(ArgumentsCase{"OnlyTheProgramName", {}},
+                      ArgumentsCase{"DashedAndPlain", {"--verbose", "-x", "plain", "--", "with space", ""}},
+                      // Options GApplication and GTK would act on if they parsed the command line: help, the
+                      // D-Bus service mode, another display, fatal warnings.
+                      ArgumentsCase{"OptionsOfGLibAndGtk",
+                                    {"--help", "--gapplication-service", "--display=:9999",
+                                     "--g-fatal-warnings", "-h"}},
+                      ArgumentsCase{"BytesThatAreNotUtf8", {"caf\xc3\xa9", "\xff\xfe", "tab\there"}}),
     [](const ::testing::TestParamInfo<ArgumentsCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

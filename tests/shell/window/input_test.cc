@@ -30,11 +30,13 @@ TEST_F(InputTest, ClickGivesPressAndRelease) {
   x_->click(origin_.x + 100, origin_.y + 200);
   ASSERT_TRUE(waitForLine(*shell_, "pointer up x=100 y=200 button=1"));
   const auto lines = shell_->outputLines();
-  EXPECT_LT(indexOf(lines, "pointer down x=100 y=200 button=1"), indexOf(lines, "pointer up x=100 y=200 button=1"));
+  EXPECT_LT(indexOf(lines, "pointer down x=100 y=200 button=1"),
+            indexOf(lines, "pointer up x=100 y=200 button=1"));
   EXPECT_GE(indexOf(lines, "pointer down x=100 y=200 button=1"), 0);
 }
 
-// Checks that a double click reaches the library as two presses: GDK's extra double-click event is not a press.
+// Checks that a double click reaches the library as two presses: GDK's extra double-click event is not a
+// press.
 TEST_F(InputTest, DoubleClickGivesTwoPressesOnly) {
   x_->click(origin_.x + 50, origin_.y + 60);
   x_->click(origin_.x + 50, origin_.y + 60);
@@ -94,7 +96,8 @@ TEST(ScaleTest, DrawsAtTheWindowsScaleFactor) {
   std::vector<Window> windows;
   ASSERT_TRUE(waitUntil([&] { return !(windows = x.windowsOf(shell->pid())).empty(); }, kStartLimit))
       << shell->standardError();
-  ASSERT_TRUE(waitUntil([&] { return !linesStartingWith(shell->outputLines(), "draw 1 ").empty(); }, kStartLimit));
+  ASSERT_TRUE(
+      waitUntil([&] { return !linesStartingWith(shell->outputLines(), "draw 1 ").empty(); }, kStartLimit));
 
   const auto lines = shell->outputLines();
   EXPECT_GE(indexOf(lines, "metrics 1280x720@2"), 0) << shell->standardOutput();

@@ -22,8 +22,10 @@ std::vector<std::string> nonEmptyLines(const std::string& text) {
 // without the library ever being started.
 TEST_F(LifecycleTest, FailedRegistrationWarnsOnceAndExitsWithOne) {
   const std::string preload = std::string(TB_REGISTER_FAILURE_PROBE) + ":" + TB_WINDOW_PROBE;
-  auto shell = startShell({"--some-argument"}, shellEnvironment().set("LD_PRELOAD", preload)
-                                                   .set("TB_WINDOW_PROBE_REPORT", reportPath("window").string()));
+  auto shell =
+      startShell({"--some-argument"}, shellEnvironment()
+                                          .set("LD_PRELOAD", preload)
+                                          .set("TB_WINDOW_PROBE_REPORT", reportPath("window").string()));
   EXPECT_EQ(shell->waitForExit(), 1);
 
   const auto errors = nonEmptyLines(shell->standardError());
@@ -57,7 +59,8 @@ TEST_F(LifecycleTest, ClosingTheWindowExitsWithZeroAndFreesTheKeptArguments) {
   EXPECT_EQ(copies.front(), "copied 0");
   for (size_t i = 0; i < copies.size(); ++i) {
     const auto frees = linesStartingWith(events, "freed " + std::to_string(i));
-    EXPECT_EQ(frees.size(), 1u) << "copy " << i << " of the arguments; probe saw:\n" << readFile(probe_report);
+    EXPECT_EQ(frees.size(), 1u) << "copy " << i << " of the arguments; probe saw:\n"
+                                << readFile(probe_report);
   }
 }
 

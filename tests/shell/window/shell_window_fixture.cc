@@ -18,7 +18,8 @@ void ShellWindowTest::SetUp() {
 std::unique_ptr<ChildProcess> ShellWindowTest::startShell(const std::vector<std::string>& arguments,
                                                           std::optional<Environment> environment,
                                                           const std::string& name) {
-  auto shell = launch(kTestShell, arguments, environment ? std::move(*environment) : shellEnvironment(), home_, name);
+  auto shell =
+      launch(kTestShell, arguments, environment ? std::move(*environment) : shellEnvironment(), home_, name);
   EXPECT_TRUE(shell->started()) << shell->startError();
   return shell;
 }

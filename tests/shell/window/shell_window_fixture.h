@@ -29,7 +29,8 @@ class ShellWindowTest : public ::testing::Test {
  protected:
   void SetUp() override;
 
-  // Starts the test bundle's tokbell on this test's display (the fixture's X11 environment when none is given).
+  // Starts the test bundle's tokbell on this test's display (the fixture's X11 environment when none is
+  // given).
   std::unique_ptr<ChildProcess> startShell(const std::vector<std::string>& arguments = {},
                                            std::optional<Environment> environment = std::nullopt,
                                            const std::string& name = "tokbell");
@@ -42,7 +43,9 @@ class ShellWindowTest : public ::testing::Test {
   std::string waitForLineStartingWith(ChildProcess& shell, const std::string& prefix);
   // The window probe's report, once written.
   std::map<std::string, std::string> waitForReport(const std::filesystem::path& path);
-  std::filesystem::path reportPath(const std::string& name) const { return home_.root() / (name + ".report"); }
+  std::filesystem::path reportPath(const std::string& name) const {
+    return home_.root() / (name + ".report");
+  }
 
   TestHome home_;
   XvfbServer xvfb_;

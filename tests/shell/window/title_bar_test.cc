@@ -24,14 +24,16 @@ struct WindowManagerCase {
   bool header_bar;
 };
 
-void PrintTo(const WindowManagerCase& wm, std::ostream* out) { *out << wm.label; }
+void PrintTo(const WindowManagerCase& wm, std::ostream* out) {
+  *out << wm.label;
+}
 
 class TitleBarTest : public ShellWindowTest, public ::testing::WithParamInterface<WindowManagerCase> {};
 
-// Checks that only a window manager whose name is exactly "GNOME Shell" gets the header bar: with a plain title
-// the window carries the title itself and leaves decorations to the window manager; with the header bar the
-// bar carries the title and a shown, laid-out close button and the window asks for no decorations of its own
-// (GTK mirrors the bar's title into the window's, so the window title is no sign either way).
+// Checks that only a window manager whose name is exactly "GNOME Shell" gets the header bar: with a plain
+// title the window carries the title itself and leaves decorations to the window manager; with the header bar
+// the bar carries the title and a shown, laid-out close button and the window asks for no decorations of its
+// own (GTK mirrors the bar's title into the window's, so the window title is no sign either way).
 TEST_P(TitleBarTest, FollowsTheWindowManagersName) {
   const WindowManagerCase& wm = GetParam();
   std::unique_ptr<StandInWindowManager> manager;
@@ -39,7 +41,8 @@ TEST_P(TitleBarTest, FollowsTheWindowManagersName) {
     manager = std::make_unique<StandInWindowManager>(xvfb_.display(), wm.name);
     ASSERT_TRUE(manager->running());
   }
-  auto shell = startShell({}, shellEnvironment().set("LD_PRELOAD", TB_WINDOW_PROBE)
+  auto shell = startShell({}, shellEnvironment()
+                                  .set("LD_PRELOAD", TB_WINDOW_PROBE)
                                   .set("TB_WINDOW_PROBE_REPORT", reportPath("window").string()));
   const auto window = waitForWindow(*shell);
   ASSERT_TRUE(window);
@@ -78,7 +81,8 @@ using HeaderBarCloseTest = ShellWindowTest;
 // program exits with status 0.
 TEST_F(HeaderBarCloseTest, ClickOnCloseButtonEndsTheRunWithStatusZero) {
   StandInWindowManager manager(xvfb_.display(), "GNOME Shell");
-  auto shell = startShell({}, shellEnvironment().set("LD_PRELOAD", TB_WINDOW_PROBE)
+  auto shell = startShell({}, shellEnvironment()
+                                  .set("LD_PRELOAD", TB_WINDOW_PROBE)
                                   .set("TB_WINDOW_PROBE_REPORT", reportPath("window").string()));
   const auto window = waitForWindow(*shell);
   ASSERT_TRUE(window);
@@ -99,11 +103,14 @@ TEST(WaylandTitleBarTest, UsesTheHeaderBar) {
   ASSERT_TRUE(weston.started()) << "the test needs its own compositor: " << weston.error();
   TestHome home;
   const auto report_path = home.root() / "window.report";
-  auto shell = launch(kTestShell, {}, waylandEnvironment(home, weston).set("LD_PRELOAD", TB_WINDOW_PROBE)
-                                         .set("TB_WINDOW_PROBE_REPORT", report_path.string()),
+  auto shell = launch(kTestShell, {},
+                      waylandEnvironment(home, weston)
+                          .set("LD_PRELOAD", TB_WINDOW_PROBE)
+                          .set("TB_WINDOW_PROBE_REPORT", report_path.string()),
                       home, "tokbell");
   ASSERT_TRUE(shell->started()) << shell->startError();
-  ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(report_path) || !shell->running(); }, kStartLimit));
+  ASSERT_TRUE(
+      waitUntil([&] { return std::filesystem::exists(report_path) || !shell->running(); }, kStartLimit));
   const auto report = readReport(report_path);
   ASSERT_FALSE(report.empty()) << "no window on weston; errors: " << shell->standardError();
 

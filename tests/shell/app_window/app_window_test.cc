@@ -1,0 +1,165 @@
+// The real program from the real bundle: its first screen, a tap on the woodblock, and the count kept across
+// a restart, seen through its window, its output and its preferences file.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
+#include "tests/shell/support/temp_dir.h"
+#include "tests/shell/support/tokbell_launch.h"
+#include "tests/shell/support/wait_until.h"
+#include "tests/shell/support/x_connection.h"
+
+namespace tbtest {
+namespace {
+
+const std::filesystem::path kTokbell = std::filesystem::path(TB_BUNDLE_DIR) / "tokbell";
+constexpr uint32_t kBrandRed = 0x842029;
+constexpr const char* kBounceEnd = "触发了。。。。";
+
+class AppWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(xvfb_.started()) << "the test needs its own X server: " << xvfb_.error();
+    x_ = std::make_unique<XConnection>(xvfb_.display());
+    ASSERT_TRUE(x_->connected());
+    ASSERT_TRUE(std::filesystem::exists(kTokbell)) << kTokbell;
+  }
+
+  // Starts the program and waits for its window and its first drawing of the woodblock.
+  std::unique_ptr<ChildProcess> start(const std::string& name) {
+    auto app = launch(kTokbell, {}, x11Environment(home_, xvfb_), home_, name);
+    EXPECT_TRUE(app->started()) << app->startError();
+    std::vector<Window> windows;
+    EXPECT_TRUE(waitUntil([&] { return !(windows = x_->windowsOf(app->pid())).empty() || !app->running(); },
+                          kStartLimit));
+    EXPECT_EQ(windows.size(), 1u) << app->standardError();
+    if (!windows.empty()) window_ = windows.front();
+    EXPECT_TRUE(waitUntil([&] { return app->printedLine("0.0") || !app->running(); }, kStartLimit))
+        << app->standardOutput() << app->standardError();
+    // The screen is complete once the body reaches up to the top bar (a first frame may be on screen in
+    // part).
+    EXPECT_TRUE(waitUntil([&] {
+      const auto [top, bottom] = bodyRows();
+      return top > 0 && top < windowRect().height / 3;
+    })) << "the body never reached up to the top bar";
+    return app;
+  }
+
+  WindowRect windowRect() { return x_->rectOf(window_); }
+
+  // The body: the rows below the top bar, found as the unbroken run of brand-red rows that ends at the bottom
+  // of the window's left edge.
+  std::pair<int, int> bodyRows() {
+    const WindowRect rect = windowRect();
+    const int bottom = rect.height - 1;
+    int top = bottom + 1;
+    while (top > 0 && x_->pixel(rect.x + 2, rect.y + top - 1) == kBrandRed) --top;
+    return top > bottom ? std::pair{-1, -1} : std::pair{top, bottom};
+  }
+
+  void clickWoodblock() {
+    const auto [top, bottom] = bodyRows();
+    ASSERT_GE(top, 0) << "no brand-red body";
+    const WindowRect rect = windowRect();
+    x_->click(rect.x + rect.width / 2, rect.y + (top + bottom + 1) / 2);
+  }
+
+  // The merit line's strip of the top bar, just above the body.
+  std::vector<uint32_t> meritStrip() {
+    const auto [top, bottom] = bodyRows();
+    const WindowRect rect = windowRect();
+    return x_->capture({rect.x, rect.y + std::max(0, top - 24), 320, 24});
+  }
+
+  // The stored credit, or nullopt while there is no preferences file with one.
+  std::optional<long long> storedCredit() {
+    const auto folder = home_.dataHome() / "com.quorrel.tokbell";
+    if (!std::filesystem::is_directory(folder)) return std::nullopt;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+      const auto document = nlohmann::json::parse(readFile(file.path()), nullptr, false);
+      if (!document.is_object()) continue;
+      for (const auto& [name, value] : document.items())
+        if (name.size() >= 6 && name.compare(name.size() - 6, 6, "credit") == 0 && value.is_number_integer())
+          return value.get<long long>();
+    }
+    return std::nullopt;
+  }
+
+  void closeAndExpectZero(ChildProcess& app) {
+    x_->askToClose(window_);
+    EXPECT_EQ(app.waitForExit(), 0) << app.standardError();
+  }
+
+  TestHome home_;
+  XvfbServer xvfb_;
+  std::unique_ptr<XConnection> x_;
+  Window window_ = 0;
+};
+
+// Checks the first screen: a 1280x720 window titled "Tokbell" whose body is brand red, and the woodblock's
+// resting offset printed as "0.0".
+TEST_F(AppWindowTest, StartsWithTheTitledWindowOnABrandRedBody) {
+  auto app = start("tokbell");
+  ASSERT_TRUE(app->printedLine("0.0"));
+  const WindowRect rect = windowRect();
+  EXPECT_EQ(rect.width, 1280);
+  EXPECT_EQ(rect.height, 720);
+  EXPECT_EQ(x_->textProperty(window_, "_NET_WM_NAME"), "Tokbell");
+  const auto [top, bottom] = bodyRows();
+  EXPECT_GT(top, 0) << "the top bar sits above the body";
+  EXPECT_EQ(x_->pixel(rect.x + 100, rect.y + (top + bottom) / 2), kBrandRed);
+  // The woodblock, a 100x100 picture, sits in the middle of the body and is not brand red there (once its
+  // picture is loaded).
+  EXPECT_TRUE(waitUntil([&] { return x_->pixel(rect.x + 640, rect.y + (top + bottom) / 2) != kBrandRed; }))
+      << "no woodblock in the middle of the body, rows " << top << " to " << bottom;
+  closeAndExpectZero(*app);
+}
+
+// Checks that a click on the woodblock prints the bounce from 0.0 up to -10.0 with the completion line,
+// stores credit 1; that a restart shows the stored count and the next click stores 2.
+TEST_F(AppWindowTest, ClickBouncesAndTheCountSurvivesARestart) {
+  auto first = start("first");
+  const auto strip_at_zero = meritStrip();
+  const size_t printed_before = first->outputLines().size();
+  clickWoodblock();
+  ASSERT_TRUE(waitUntil([&] { return first->printedLine(kBounceEnd); })) << first->standardOutput();
+  ASSERT_TRUE(waitUntil([&] { return storedCredit() == 1; })) << "stored: " << storedCredit().value_or(-1);
+
+  // The bounce: offsets from 0.0 falling to -10.0, the completion line once, then the resting -10.0.
+  ASSERT_TRUE(waitUntil([&] { return first->printedLine("-10.0"); }));
+  const auto all = first->outputLines();
+  const std::vector<std::string> bounce(all.begin() + static_cast<long>(printed_before), all.end());
+  ASSERT_FALSE(bounce.empty());
+  EXPECT_EQ(bounce.front(), "0.0");
+  EXPECT_EQ(std::count(bounce.begin(), bounce.end(), kBounceEnd), 1);
+  double previous = 1;
+  bool ended = false;
+  for (const auto& line : bounce) {
+    if (line == kBounceEnd) {
+      ended = true;
+      continue;
+    }
+    const double offset = std::stod(line);
+    if (!ended) {
+      EXPECT_LE(offset, previous) << line;
+    }
+    previous = offset;
+  }
+  EXPECT_EQ(bounce.back(), "-10.0");
+
+  std::vector<uint32_t> strip_at_one;
+  ASSERT_TRUE(waitUntil([&] { return (strip_at_one = meritStrip()) != strip_at_zero; }))
+      << "the count never changed";
+  closeAndExpectZero(*first);
+
+  auto second = start("second");
+  EXPECT_TRUE(waitUntil([&] { return meritStrip() == strip_at_one; })) << "the restart does not show count 1";
+  clickWoodblock();
+  EXPECT_TRUE(waitUntil([&] { return storedCredit() == 2; })) << "stored: " << storedCredit().value_or(-1);
+  closeAndExpectZero(*second);
+}
+
+}  // namespace
+}  // namespace tbtest
