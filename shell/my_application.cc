@@ -4,6 +4,9 @@
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
 
 #include "shell/generated_plugin_registrant.h"
 #include "tokbell_engine/tokbell_engine.h"
@@ -49,7 +52,15 @@ static void my_application_activate(GApplication* application) {
   }
 
   gtk_window_set_default_size(window, 1280, 720);
+  // The installed icon theme's application icon, for the window manager and the dock.
+  gtk_window_set_default_icon_name("com.quorrel.tokbell");
   gtk_widget_show(GTK_WIDGET(window));
+#ifdef GDK_WINDOWING_WAYLAND
+  // A non-unique application never owns its id on the session bus, so GTK would name the toplevel after the
+  // program; Wayland docks find the desktop entry by the application id.
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+  if (GDK_IS_WAYLAND_WINDOW(surface)) gdk_wayland_window_set_application_id(surface, "com.quorrel.tokbell");
+#endif
 
   TbProject* project = tb_project_new();
   tb_project_set_entrypoint_arguments(project, self->entrypoint_arguments);
