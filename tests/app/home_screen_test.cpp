@@ -145,6 +145,12 @@ TEST_F(HomeScreen, RenderedFrameHasTheBrandBodyCentredWoodblockAndButtonsBottomR
   EXPECT_GE(tk::color::contrastRatio(tk::kWhite.argb, bar.argb), 4.5);
   EXPECT_GE(tk::color::contrastRatio(0xFFFAEBD7, bar.argb), 4.5);
   host_->writePng(::testing::TempDir() + "home.png");
+
+  // Pictures are parsed once per file: a bounce and its frames read none again.
+  const int parsed = tk::SvgCache::parsedCount();
+  tapWoodblock();
+  host_->settle();
+  EXPECT_EQ(tk::SvgCache::parsedCount(), parsed);
 }
 
 }  // namespace
