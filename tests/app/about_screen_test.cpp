@@ -146,13 +146,20 @@ TEST_F(AboutScreen, PromptsExactlyWhenTheLatestVersionDiffers) {
   }
 }
 
-TEST_F(AboutScreen, UnreachableEndpointGivesNoPromptAndNoMessage) {
-  serve(std::nullopt, R"({"version":"1.0.0"})");
+TEST_F(AboutScreen, AnEndpointWithoutAVersionGivesNoPromptOnlyTheDiagnostic) {
+  serve(std::nullopt, R"({"version":"1.0.0"})");  // the endpoint answers 404
   startApp();
+  host_->takeOutput();
   openAbout();
-  runUntil([&] { return requests() >= 1; });
-  runUntil([&] { return prompting(); }, milliseconds(1000));
+  std::string printed;
+  runUntil([&] { return (printed += host_->takeOutput()).find("404") != std::string::npos; });
+  EXPECT_NE(printed.find("404"), std::string::npos) << "the failed check prints its reason";
+  host_->pump(kFrameInterval);
   EXPECT_FALSE(prompting());
+  EXPECT_EQ(host_->findType<tk::Navigator>().size(), 1u);
+  EXPECT_EQ(tk::Navigator::of(*host_->findText("关于").at(0)).routeNames(),
+            (std::vector<std::string>{"/", "/about_page"}))
+      << "nothing else is shown";
   EXPECT_EQ(host_->findText("1.0.0").size(), 1u);
 }
 
