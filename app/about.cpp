@@ -31,9 +31,9 @@ tk::WidgetPtr itemContent(const std::string& asset, const std::string& label) {
     parts.push_back(tk::make<tk::SizedBox>(6, 0));
     parts.push_back(tk::make<tk::Text>(label, tk::TextStyle{std::nullopt, std::nullopt, tk::kWhite}));
   }
-  return tk::make<tk::Padding>(tk::EdgeInsets::symmetric(10, 8),
-                               tk::make<tk::Row>(parts, tk::Flex::Options{tk::MainAxisAlignment::center,
-                                                                          tk::MainAxisSize::min}));
+  return tk::make<tk::Padding>(
+      tk::EdgeInsets::symmetric(10, 8),
+      tk::make<tk::Row>(parts, tk::Flex::Options{tk::MainAxisAlignment::center, tk::MainAxisSize::min}));
 }
 
 // An item that opens `url` on every press; the margin around it takes no presses.
@@ -50,14 +50,16 @@ class _AboutPagePageState : public tk::StateOf<AboutPage> {
     // Answers that arrive after the screen has closed are dropped.
     VersionSource::installedVersion().onValue(whileMounted([this](const std::string& installed) {
       setState([&] { version_ = installed; });
-      UpgradeUtil::getLatestVersion().onValue(whileMounted([this](const std::string& latest) { decide(latest); }));
+      UpgradeUtil::getLatestVersion().onValue(
+          whileMounted([this](const std::string& latest) { decide(latest); }));
     }));
   }
 
   tk::WidgetPtr build(tk::BuildContext&) override {
     auto title = tk::make<tk::Text>("关于", tk::TextStyle{std::nullopt, std::nullopt, tk::kWhite});
-    auto fish = tk::make<tk::IconButton>(tk::make<tk::SvgPicture>("assets/icon/fish/fish.svg", 50, 50), 50,
-                                         [] { LinkOpener::openLink(kIconAttributionUrl); }, tk::Key("fish-button"));
+    auto fish = tk::make<tk::IconButton>(
+        tk::make<tk::SvgPicture>("assets/icon/fish/fish.svg", 50, 50), 50,
+        [] { LinkOpener::openLink(kIconAttributionUrl); }, tk::Key("fish-button"));
     auto bar = tk::make<tk::AppBar>(tk::AppBar::Slots{tk::backButton(tk::kWhite), title, {fish}, nullptr, 0});
 
     auto items = tk::make<tk::Row>(
@@ -77,15 +79,14 @@ class _AboutPagePageState : public tk::StateOf<AboutPage> {
     if (latest == version_ || latest.empty() || prompted_) return;
     prompted_ = true;
     tk::BuildContext& about = context();
-    tk::showDialog(about, tk::make<tk::AlertDialog>(
-                              "升级提示", "有最新版本 v" + latest,
-                              std::vector<tk::WidgetPtr>{tk::make<tk::TextButton>(
-                                  "确认升级",
-                                  [&about] {
-                                    LinkOpener::openLink(kProductWebsiteUrl);
-                                    tk::Navigator::of(about).pop();
-                                  },
-                                  tk::Key("upgrade-confirm"))}));
+    tk::showDialog(about, tk::make<tk::AlertDialog>("升级提示", "有最新版本 v" + latest,
+                                                    std::vector<tk::WidgetPtr>{tk::make<tk::TextButton>(
+                                                        "确认升级",
+                                                        [&about] {
+                                                          LinkOpener::openLink(kProductWebsiteUrl);
+                                                          tk::Navigator::of(about).pop();
+                                                        },
+                                                        tk::Key("upgrade-confirm"))}));
   }
 
   std::string version_;
@@ -94,6 +95,8 @@ class _AboutPagePageState : public tk::StateOf<AboutPage> {
 
 }  // namespace
 
-std::unique_ptr<tk::State> AboutPage::makeState() const { return std::make_unique<_AboutPagePageState>(); }
+std::unique_ptr<tk::State> AboutPage::makeState() const {
+  return std::make_unique<_AboutPagePageState>();
+}
 
 }  // namespace tokbell

@@ -8,25 +8,41 @@
 
 namespace {
 
-void attach(const TbHostApi* host) { tk::attachHost(host); }
+void attach(const TbHostApi* host) {
+  tk::attachHost(host);
+}
 
-void entry(int, const char* const*) { tokbell::main(); }
+void entry(int, const char* const*) {
+  tokbell::main();
+}
 
 void draw(cairo_t* cr, double width, double height, double scale, int64_t frame_time_us) {
   tk::WidgetsBinding::instance().drawFrame(cr, {width, height}, scale, tk::TimePoint{frame_time_us});
 }
 
-void pointer(const TbPointerEvent* event) { tk::WidgetsBinding::instance().handlePointer(*event); }
+void pointer(const TbPointerEvent* event) {
+  tk::WidgetsBinding::instance().handlePointer(*event);
+}
 
-int key(const TbKeyEvent* event) { return tk::WidgetsBinding::instance().handleKey(*event) ? 1 : 0; }
+int key(const TbKeyEvent* event) {
+  return tk::WidgetsBinding::instance().handleKey(*event) ? 1 : 0;
+}
 
 void metricsChanged(double width, double height, double scale) {
   tk::WidgetsBinding::instance().setViewMetrics({width, height}, scale);
 }
 
-const TbLibraryInterface kInterface{TB_LIBRARY_INTERFACE_VERSION, attach, tokbell::registerServices, entry, draw,
-                                    pointer, key, metricsChanged};
+const TbLibraryInterface kInterface{TB_LIBRARY_INTERFACE_VERSION,
+                                    attach,
+                                    tokbell::registerServices,
+                                    entry,
+                                    draw,
+                                    pointer,
+                                    key,
+                                    metricsChanged};
 
 }  // namespace
 
-extern "C" TB_EXPORT const TbLibraryInterface* tokbell_library_interface(void) { return &kInterface; }
+extern "C" TB_EXPORT const TbLibraryInterface* tokbell_library_interface(void) {
+  return &kInterface;
+}

@@ -28,16 +28,18 @@ constexpr double kMeritStripHeight = 20;
 
 // A white square holding a 15x15 picture; the square and its margin take the press.
 tk::WidgetPtr squareButton(const std::string& asset, std::function<void()> on_tap, const std::string& key) {
-  auto square = tk::make<tk::DecoratedBox>(tk::BoxDecoration{tk::kWhite, tk::kWhite, 1, 4},
-                                           tk::make<tk::Padding>(tk::EdgeInsets::all(8),
-                                                                 tk::make<tk::SvgPicture>(asset, 15, 15)));
+  auto square = tk::make<tk::DecoratedBox>(
+      tk::BoxDecoration{tk::kWhite, tk::kWhite, 1, 4},
+      tk::make<tk::Padding>(tk::EdgeInsets::all(8), tk::make<tk::SvgPicture>(asset, 15, 15)));
   return tk::make<tk::InkWell>(std::move(on_tap), tk::make<tk::Padding>(tk::EdgeInsets::all(4), square),
                                tk::InkStyle{4}, tk::Key(key));
 }
 
 }  // namespace
 
-std::unique_ptr<tk::State> MyHomePage::makeState() const { return std::make_unique<_MyHomePageState>(); }
+std::unique_ptr<tk::State> MyHomePage::makeState() const {
+  return std::make_unique<_MyHomePageState>();
+}
 
 _MyHomePageState::_MyHomePageState() = default;
 
@@ -93,12 +95,14 @@ void _MyHomePageState::autoTapTick() {
 
 void _MyHomePageState::showResetDialog() {
   tk::BuildContext& home = context();
-  tk::showDialog(home, tk::make<tk::AlertDialog>(
-                           "重置", "您确定要重置功德吗?",
-                           std::vector<tk::WidgetPtr>{
-                               tk::make<tk::TextButton>("取消", [&home] { tk::Navigator::of(home).pop(); },
-                                                        tk::Key("reset-cancel")),
-                               tk::make<tk::TextButton>("确定", [this] { resetCredit(); }, tk::Key("reset-confirm"))}));
+  tk::showDialog(home,
+                 tk::make<tk::AlertDialog>(
+                     "重置", "您确定要重置功德吗?",
+                     std::vector<tk::WidgetPtr>{
+                         tk::make<tk::TextButton>(
+                             "取消", [&home] { tk::Navigator::of(home).pop(); }, tk::Key("reset-cancel")),
+                         tk::make<tk::TextButton>(
+                             "确定", [this] { resetCredit(); }, tk::Key("reset-confirm"))}));
 }
 
 void _MyHomePageState::resetCredit() {
@@ -107,7 +111,9 @@ void _MyHomePageState::resetCredit() {
   tk::Navigator::of(context()).pop();
 }
 
-void _MyHomePageState::openAboutPage() { tk::Navigator::of(context()).pushNamed(kAboutRoute); }
+void _MyHomePageState::openAboutPage() {
+  tk::Navigator::of(context()).pushNamed(kAboutRoute);
+}
 
 tk::WidgetPtr _MyHomePageState::build(tk::BuildContext&) {
   auto title = tk::make<tk::Text>(widget().title(), tk::TextStyle{std::nullopt, std::nullopt, tk::kWhite});
@@ -118,17 +124,20 @@ tk::WidgetPtr _MyHomePageState::build(tk::BuildContext&) {
                                              tk::TextStyle{16.0, 700, kMeritColor}, tk::Key("merit"))));
   auto bar = tk::make<tk::AppBar>(tk::AppBar::Slots{nullptr, title, {}, merit, kMeritStripHeight});
 
-  auto woodblock = tk::gestureDetector([this] { add(); }, tk::make<WoodblockBounce>(control_), tk::Key("woodblock-tap"),
-                                       tk::Focusable::autofocus);
+  auto woodblock = tk::gestureDetector([this] { add(); }, tk::make<WoodblockBounce>(control_),
+                                       tk::Key("woodblock-tap"), tk::Focusable::autofocus);
   auto body = tk::make<tk::ColoredBox>(brandRed, tk::make<tk::Center>(woodblock), tk::Key("home-body"));
 
   auto buttons = tk::make<tk::Row>(
-      std::vector<tk::WidgetPtr>{
-          squareButton("assets/svg/reset.svg", [this] { showResetDialog(); }, "reset-button"),
-          squareButton("assets/svg/loop.svg", [this] { toggleAutoTap(); }, "loop-button"),
-          squareButton(soundOn_ ? "assets/svg/sound.svg" : "assets/svg/mute.svg", [this] { toggleSound(); },
-                       "sound-button"),
-          squareButton("assets/svg/about.svg", [this] { openAboutPage(); }, "about-button")},
+      std::vector<tk::WidgetPtr>{squareButton(
+                                     "assets/svg/reset.svg", [this] { showResetDialog(); }, "reset-button"),
+                                 squareButton(
+                                     "assets/svg/loop.svg", [this] { toggleAutoTap(); }, "loop-button"),
+                                 squareButton(
+                                     soundOn_ ? "assets/svg/sound.svg" : "assets/svg/mute.svg",
+                                     [this] { toggleSound(); }, "sound-button"),
+                                 squareButton(
+                                     "assets/svg/about.svg", [this] { openAboutPage(); }, "about-button")},
       tk::Flex::Options{tk::MainAxisAlignment::end, tk::MainAxisSize::min});
 
   return tk::make<tk::Scaffold>(tk::Scaffold::Slots{bar, body, buttons});

@@ -18,7 +18,8 @@ inline constexpr tk::Duration kAutoTapPeriod{2000000};
 
 class MyHomePage : public tk::StatefulWidget {
  public:
-  explicit MyHomePage(std::string title, tk::Key key = {}) : tk::StatefulWidget(std::move(key)), title_(std::move(title)) {}
+  explicit MyHomePage(std::string title, tk::Key key = {})
+      : tk::StatefulWidget(std::move(key)), title_(std::move(title)) {}
   std::unique_ptr<tk::State> createState() const override { return makeState(); }
   std::unique_ptr<tk::State> makeState() const;
   const std::string& title() const { return title_; }

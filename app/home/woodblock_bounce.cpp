@@ -54,7 +54,8 @@ class WoodblockBounceState : public tk::StateOf<WoodblockBounce> {
     // Progress 0 gives exactly 0.0 (not -0.0); both ends draw the picture at its place.
     const double offset = progress_ == 0 ? 0.0 : -kBounceHeight * progress_;
     std::cout << formatOffset(offset) << std::endl;
-    auto picture = tk::make<tk::SvgPicture>(kWoodblockAsset, kWoodblockSize, kWoodblockSize, tk::Key("woodblock"));
+    auto picture =
+        tk::make<tk::SvgPicture>(kWoodblockAsset, kWoodblockSize, kWoodblockSize, tk::Key("woodblock"));
     if (offset == 0.0 || offset == -kBounceHeight) return picture;
     return tk::make<tk::Translate>(tk::Offset{0, offset}, picture);
   }
@@ -97,6 +98,8 @@ class WoodblockBounceState : public tk::StateOf<WoodblockBounce> {
 
 }  // namespace
 
-std::unique_ptr<tk::State> WoodblockBounce::createState() const { return std::make_unique<WoodblockBounceState>(); }
+std::unique_ptr<tk::State> WoodblockBounce::createState() const {
+  return std::make_unique<WoodblockBounceState>();
+}
 
 }  // namespace tokbell

@@ -47,7 +47,8 @@ int main() {
       static_cast<tk::Element&>(homeState(host).context()).markNeedsBuild();
       const auto begin = std::chrono::steady_clock::now();
       host.pump(kFrameInterval);
-      micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+      micros.push_back(
+          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
     }
     std::printf("home frame 1280x720 (rebuild+layout+paint): median %.1f us, p99 %.1f us over %zu frames\n",
                 percentile(micros, 0.5), percentile(micros, 0.99), micros.size());

@@ -33,7 +33,9 @@ inline std::optional<MethodCall> decodeCall(std::string_view bytes) {
   return MethodCall{json["method"].get<std::string>(), json.value("args", nlohmann::json())};
 }
 
-inline std::string encodeSuccess(const nlohmann::json& result) { return nlohmann::json{{"result", result}}.dump(); }
+inline std::string encodeSuccess(const nlohmann::json& result) {
+  return nlohmann::json{{"result", result}}.dump();
+}
 
 inline std::string encodeError(std::string_view message) {
   return nlohmann::json{{"error", std::string(message)}}.dump();
@@ -42,7 +44,8 @@ inline std::string encodeError(std::string_view message) {
 inline std::optional<Reply> decodeReply(std::string_view bytes) {
   auto json = nlohmann::json::parse(bytes, nullptr, false);
   if (!json.is_object()) return std::nullopt;
-  if (json.contains("error") && json["error"].is_string()) return Reply{false, {}, json["error"].get<std::string>()};
+  if (json.contains("error") && json["error"].is_string())
+    return Reply{false, {}, json["error"].get<std::string>()};
   if (json.contains("result")) return Reply{true, json["result"], {}};
   return std::nullopt;
 }

@@ -7,9 +7,9 @@
 namespace {
 
 struct ChannelHandler {
-  TbMessageHandler handler;      // the plugin's handler
-  gpointer user_data;            // passed back to handler
-  GDestroyNotify destroy_notify; // releases user_data
+  TbMessageHandler handler;       // the plugin's handler
+  gpointer user_data;             // passed back to handler
+  GDestroyNotify destroy_notify;  // releases user_data
 };
 
 void release_handler(ChannelHandler& entry) {
@@ -27,9 +27,9 @@ struct _TbMessenger {
 };
 
 struct _TbMessageResponse {
-  TbReplyFn reply;      // the sender's callback
-  gpointer user_data;   // passed back to reply
-  GBytes* answer;       // set when the answer is posted back
+  TbReplyFn reply;     // the sender's callback
+  gpointer user_data;  // passed back to reply
+  GBytes* answer;      // set when the answer is posted back
 };
 
 G_DEFINE_TYPE(TbMessenger, tb_messenger, G_TYPE_OBJECT)
@@ -49,7 +49,9 @@ static void tb_messenger_class_init(TbMessengerClass* klass) {
   G_OBJECT_CLASS(klass)->dispose = tb_messenger_dispose;
 }
 
-static void tb_messenger_init(TbMessenger* self) { self->handlers = new std::map<std::string, ChannelHandler>(); }
+static void tb_messenger_init(TbMessenger* self) {
+  self->handlers = new std::map<std::string, ChannelHandler>();
+}
 
 TbMessenger* tb_messenger_new(TbPostFn post, void* poster) {
   g_return_val_if_fail(post != nullptr, nullptr);
@@ -59,8 +61,9 @@ TbMessenger* tb_messenger_new(TbPostFn post, void* poster) {
   return self;
 }
 
-void tb_messenger_set_message_handler_on_channel(TbMessenger* self, const gchar* channel, TbMessageHandler handler,
-                                                 gpointer user_data, GDestroyNotify destroy_notify) {
+void tb_messenger_set_message_handler_on_channel(TbMessenger* self, const gchar* channel,
+                                                 TbMessageHandler handler, gpointer user_data,
+                                                 GDestroyNotify destroy_notify) {
   g_return_if_fail(TB_IS_MESSENGER(self));
   g_return_if_fail(channel != nullptr);
   auto found = self->handlers->find(channel);
@@ -85,9 +88,8 @@ struct Delivery {
 void deliver_answer_cb(void* data) {
   auto* response = static_cast<TbMessageResponse*>(data);
   gsize size = 0;
-  const auto* bytes = response->answer
-                          ? static_cast<const uint8_t*>(g_bytes_get_data(response->answer, &size))
-                          : nullptr;
+  const auto* bytes =
+      response->answer ? static_cast<const uint8_t*>(g_bytes_get_data(response->answer, &size)) : nullptr;
   response->reply(bytes, size, response->user_data);
   g_clear_pointer(&response->answer, g_bytes_unref);
   g_free(response);

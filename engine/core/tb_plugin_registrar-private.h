@@ -6,6 +6,7 @@
 G_BEGIN_DECLS
 
 /* Returns: (transfer full) a registrar for `plugin_name` on `messenger`. */
-TbPluginRegistrar* tb_plugin_registrar_new(const gchar* plugin_name, TbMessenger* messenger, const gchar* asset_dir);
+TbPluginRegistrar* tb_plugin_registrar_new(const gchar* plugin_name, TbMessenger* messenger,
+                                           const gchar* asset_dir);
 
 G_END_DECLS

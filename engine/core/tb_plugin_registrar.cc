@@ -26,7 +26,8 @@ static void tb_plugin_registrar_class_init(TbPluginRegistrarClass* klass) {
 
 static void tb_plugin_registrar_init(TbPluginRegistrar*) {}
 
-TbPluginRegistrar* tb_plugin_registrar_new(const gchar* plugin_name, TbMessenger* messenger, const gchar* asset_dir) {
+TbPluginRegistrar* tb_plugin_registrar_new(const gchar* plugin_name, TbMessenger* messenger,
+                                           const gchar* asset_dir) {
   g_return_val_if_fail(TB_IS_MESSENGER(messenger), nullptr);
   auto* self = TB_PLUGIN_REGISTRAR(g_object_new(TB_TYPE_PLUGIN_REGISTRAR, nullptr));
   self->plugin_name = g_strdup(plugin_name);

@@ -22,8 +22,8 @@ using std::chrono::milliseconds;
 class LinkRecorder {
  public:
   void attach(TbMessenger* messenger) {
-    tb_messenger_set_message_handler_on_channel(messenger, link_opener::kChannel, &LinkRecorder::handle,
-                                                this, nullptr);
+    tb_messenger_set_message_handler_on_channel(messenger, link_opener::kChannel, &LinkRecorder::handle, this,
+                                                nullptr);
   }
   std::vector<std::string> opened;
 
@@ -40,7 +40,8 @@ class LinkRecorder {
 
 class AboutScreen : public AppTest {
  protected:
-  // Serves `latest` as the endpoint's version (nullopt: the endpoint answers 404), with the record at `installed`.
+  // Serves `latest` as the endpoint's version (nullopt: the endpoint answers 404), with the record at
+  // `installed`.
   void serve(std::optional<std::string> latest, std::optional<std::string> installed_record,
              double header_delay = 0) {
     nlohmann::json routes = nlohmann::json::object();
@@ -220,8 +221,9 @@ TEST_F(AboutScreen, LinksOpenOnEveryPressAndTheVersionLineDoesNothing) {
   tapKey("fish-button");
   host_->tap(*host_->findKey("version-item").at(0));
   host_->pump(kFrameInterval);
-  EXPECT_EQ(links_.opened, (std::vector<std::string>{kProductWebsiteUrl, kProductWebsiteUrl, kPrivacyPolicyUrl,
-                                                     kAuthorWebsiteUrl, kIconAttributionUrl}));
+  EXPECT_EQ(links_.opened,
+            (std::vector<std::string>{kProductWebsiteUrl, kProductWebsiteUrl, kPrivacyPolicyUrl,
+                                      kAuthorWebsiteUrl, kIconAttributionUrl}));
   EXPECT_EQ(host_->findText("关于").size(), 1u);
 }
 

@@ -18,19 +18,23 @@
 namespace tokbell::testing {
 
 void AudioRecorder::attach(TbMessenger* messenger) {
-  tb_messenger_set_message_handler_on_channel(messenger, audio_protocol::kChannel, &AudioRecorder::handle, this,
-                                              nullptr);
+  tb_messenger_set_message_handler_on_channel(messenger, audio_protocol::kChannel, &AudioRecorder::handle,
+                                              this, nullptr);
 }
 
-void AudioRecorder::handle(TbMessenger* messenger, GBytes* message, TbMessageResponse* response, gpointer data) {
+void AudioRecorder::handle(TbMessenger* messenger, GBytes* message, TbMessageResponse* response,
+                           gpointer data) {
   auto* self = static_cast<AudioRecorder*>(data);
   gsize size = 0;
   auto call = tb::codec::decodeCall({static_cast<const char*>(g_bytes_get_data(message, &size)), size});
   const std::string id = call->args.value(audio_protocol::key::kPlayerId, nlohmann::json()).dump();
-  if (call->method == audio_protocol::method::kCreate) self->names_[id] = self->names_.empty() ? "tap" : "mantra";
+  if (call->method == audio_protocol::method::kCreate)
+    self->names_[id] = self->names_.empty() ? "tap" : "mantra";
   std::string entry = self->names_[id] + ":" + call->method;
-  if (call->args.contains(audio_protocol::key::kPath)) entry += " " + call->args[audio_protocol::key::kPath].get<std::string>();
-  if (call->args.contains(audio_protocol::key::kMode)) entry += " " + call->args[audio_protocol::key::kMode].get<std::string>();
+  if (call->args.contains(audio_protocol::key::kPath))
+    entry += " " + call->args[audio_protocol::key::kPath].get<std::string>();
+  if (call->args.contains(audio_protocol::key::kMode))
+    entry += " " + call->args[audio_protocol::key::kMode].get<std::string>();
   self->calls_.push_back(entry);
   const std::string reply = tb::codec::encodeSuccess(nullptr);
   g_autoptr(GBytes) bytes = g_bytes_new(reply.data(), reply.size());
@@ -101,12 +105,17 @@ void AppTest::writePreferences(const std::string& text) {
   std::ofstream(preferencesFile()) << text;
 }
 
-void AppTest::tapWoodblock() { host_->tap(*host_->findKey("woodblock-tap").at(0)); }
+void AppTest::tapWoodblock() {
+  host_->tap(*host_->findKey("woodblock-tap").at(0));
+}
 
-void AppTest::tapKey(const std::string& key) { host_->tap(*host_->findKey(key).at(0)); }
+void AppTest::tapKey(const std::string& key) {
+  host_->tap(*host_->findKey(key).at(0));
+}
 
 std::string AppTest::meritText() {
-  for (tk::Element* element : host_->findAll([](tk::Element& e) { return dynamic_cast<const tk::RawText*>(&e.widget()); })) {
+  for (tk::Element* element :
+       host_->findAll([](tk::Element& e) { return dynamic_cast<const tk::RawText*>(&e.widget()); })) {
     const auto& text = static_cast<const tk::RawText&>(element->widget()).text();
     if (text.rfind("当前功德: ", 0) == 0) return text;
   }

@@ -1,12 +1,12 @@
 // What the home screen shows and how its controls, dialog and messages behave.
 #include <gtest/gtest.h>
 
-#include "app/brand.h"
 #include "app/about.h"
+#include "app/brand.h"
 #include "tests/app/app_fixture.h"
+#include "toolkit/material/navigator.h"
 #include "toolkit/painting/svg_picture.h"
 #include "toolkit/theme/color/color_utils.h"
-#include "toolkit/material/navigator.h"
 
 namespace tokbell::testing {
 namespace {

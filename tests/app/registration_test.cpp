@@ -25,7 +25,8 @@ TEST_F(Registration, OneFailingServicePrintsOneLineAndTheOthersInstall) {
   // The services after the broken one are there: the store answers, and so does the version source.
   std::optional<bool> store_ready, version_answered;
   PreferenceStore::obtain().listen([&](const tk::Result<PreferenceStore*>& r) { store_ready = r.ok(); });
-  VersionSource::installedVersion().listen([&](const tk::Result<std::string>& r) { version_answered = r.ok(); });
+  VersionSource::installedVersion().listen(
+      [&](const tk::Result<std::string>& r) { version_answered = r.ok(); });
   host_->pump(kFrameInterval);
   EXPECT_EQ(store_ready, true);
   EXPECT_EQ(version_answered, true);

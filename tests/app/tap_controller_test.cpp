@@ -16,9 +16,9 @@ TEST_F(TapController, FirstStartCountsFromZeroKnocksAndStartsTheMantraOnce) {
   start();
   EXPECT_EQ(meritText(), "当前功德: 0");
   EXPECT_TRUE(home().soundOn());
-  EXPECT_EQ(audio_.take(), (Calls{"tap:create", "mantra:create", "tap:setSource music/tokbell.mp3",
-                                  "mantra:setSource music/the_great_compassion_mantra.mp3",
-                                  "mantra:setReleaseMode loop"}))
+  EXPECT_EQ(audio_.take(),
+            (Calls{"tap:create", "mantra:create", "tap:setSource music/tokbell.mp3",
+                   "mantra:setSource music/the_great_compassion_mantra.mp3", "mantra:setReleaseMode loop"}))
       << "players are made with the state, their sounds set at set-up, nothing played";
 
   tapWoodblock();
@@ -111,7 +111,8 @@ TEST_F(TapController, AutoTapTicksEveryTwoSecondsUntilSwitchedOff) {
   host_->pump(seconds(10));
   EXPECT_EQ(meritText(), "当前功德: 3") << "ticks end";
   tapWoodblock();
-  EXPECT_EQ(audio_.take(), (Calls{"tap:resume", "mantra:resume"})) << "the next manual tap starts the mantra again";
+  EXPECT_EQ(audio_.take(), (Calls{"tap:resume", "mantra:resume"}))
+      << "the next manual tap starts the mantra again";
 }
 
 TEST_F(TapController, AutoTapOffWithSoundOffStillStopsBothPlayers) {

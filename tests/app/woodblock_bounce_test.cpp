@@ -16,8 +16,10 @@ constexpr char kDone[] = "触发了。。。。";
 
 // The lines of one full bounce: 0.0, values strictly falling inside (0, -10), the completion line, -10.0.
 ::testing::AssertionResult isOneBounce(const Lines& lines) {
-  if (lines.size() < 4 || lines.front() != "0.0" || lines[lines.size() - 2] != kDone || lines.back() != "-10.0")
-    return ::testing::AssertionFailure() << "not framed as 0.0 … 触发了 -10.0: " << ::testing::PrintToString(lines);
+  if (lines.size() < 4 || lines.front() != "0.0" || lines[lines.size() - 2] != kDone ||
+      lines.back() != "-10.0")
+    return ::testing::AssertionFailure()
+           << "not framed as 0.0 … 触发了 -10.0: " << ::testing::PrintToString(lines);
   double previous = 0;
   for (std::size_t i = 1; i + 2 < lines.size(); ++i) {
     const double value = std::strtod(lines[i].c_str(), nullptr);
@@ -29,8 +31,15 @@ constexpr char kDone[] = "触发了。。。。";
 }
 
 TEST(FormatOffset, PrintsTheShortestRoundTripWithAPointOnWholeNumbers) {
-  const std::vector<std::pair<double, std::string>> cases{
-      {0.0, "0.0"}, {-10.0, "-10.0"}, {-1.6667, "-1.6667"}, {-5.0, "-5.0"}, {-10.0 / 3, "-3.3333333333333335"}, {-0.0001, "-0.0001"}, {-1e-7, "-1e-7"}, {1.5e21, "1.5e+21"}, {123.0, "123.0"}};
+  const std::vector<std::pair<double, std::string>> cases{{0.0, "0.0"},
+                                                          {-10.0, "-10.0"},
+                                                          {-1.6667, "-1.6667"},
+                                                          {-5.0, "-5.0"},
+                                                          {-10.0 / 3, "-3.3333333333333335"},
+                                                          {-0.0001, "-0.0001"},
+                                                          {-1e-7, "-1e-7"},
+                                                          {1.5e21, "1.5e+21"},
+                                                          {123.0, "123.0"}};
   for (const auto& [value, text] : cases) EXPECT_EQ(formatOffset(value), text) << value;
 }
 

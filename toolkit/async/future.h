@@ -168,5 +168,4 @@ auto Future<T>::then(F f) const {
   }
 }
 
-
 }  // namespace tk

@@ -16,13 +16,17 @@ void attachHost(const TbHostApi* api) {
   attached = true;
 }
 
-bool hasHost() { return attached; }
+bool hasHost() {
+  return attached;
+}
 
 const TbHostApi& host() {
   assert(attached && "no host attached: the engine (or a HeadlessHost in tests) must attach first");
   return attached_host;
 }
 
-std::filesystem::path assetDir() { return host().asset_dir(host().host); }
+std::filesystem::path assetDir() {
+  return host().asset_dir(host().host);
+}
 
 }  // namespace tk

@@ -11,19 +11,29 @@ void runOnce(void* data) {
   (*task)();
   delete task;
 }
-void runRepeated(void* data) { (*static_cast<Task*>(data))(); }
-void release(void* data) { delete static_cast<Task*>(data); }
+void runRepeated(void* data) {
+  (*static_cast<Task*>(data))();
+}
+void release(void* data) {
+  delete static_cast<Task*>(data);
+}
 }  // namespace
 
-void HostLoop::post(Task task) { host().post_task(host().host, runOnce, new Task(std::move(task))); }
+void HostLoop::post(Task task) {
+  host().post_task(host().host, runOnce, new Task(std::move(task)));
+}
 
 TimerId HostLoop::startTimer(Duration delay, Repeat repeat, Task task) {
   return host().start_timer(host().host, delay.count(), repeat == Repeat::periodic ? 1 : 0, runRepeated,
                             new Task(std::move(task)), release);
 }
 
-void HostLoop::cancelTimer(TimerId id) { host().cancel_timer(host().host, id); }
+void HostLoop::cancelTimer(TimerId id) {
+  host().cancel_timer(host().host, id);
+}
 
-TimePoint HostLoop::now() const { return TimePoint{host().now_us(host().host)}; }
+TimePoint HostLoop::now() const {
+  return TimePoint{host().now_us(host().host)};
+}
 
 }  // namespace tk

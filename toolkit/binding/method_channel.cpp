@@ -30,8 +30,8 @@ Future<nlohmann::json> MethodChannel::invoke(const std::string& method, nlohmann
   auto call = std::make_unique<PendingCall>(PendingCall{{}, name_});
   Future<nlohmann::json> result = call->promise.future();
   const std::string message = tb::codec::encodeCall({method, std::move(args)});
-  host().send_message(host().host, name_.c_str(), reinterpret_cast<const uint8_t*>(message.data()), message.size(),
-                      replyArrived, call.release());
+  host().send_message(host().host, name_.c_str(), reinterpret_cast<const uint8_t*>(message.data()),
+                      message.size(), replyArrived, call.release());
   return result;
 }
 

@@ -27,7 +27,9 @@ struct Rect {
   double width = 0;
   double height = 0;
   Offset center() const { return {left + width / 2, top + height / 2}; }
-  bool contains(Offset p) const { return p.x >= left && p.y >= top && p.x < left + width && p.y < top + height; }
+  bool contains(Offset p) const {
+    return p.x >= left && p.y >= top && p.x < left + width && p.y < top + height;
+  }
 };
 
 struct EdgeInsets {
@@ -39,7 +41,9 @@ struct EdgeInsets {
   static EdgeInsets symmetric(double horizontal, double vertical) {
     return {horizontal, vertical, horizontal, vertical};
   }
-  static EdgeInsets only(double left, double top, double right, double bottom) { return {left, top, right, bottom}; }
+  static EdgeInsets only(double left, double top, double right, double bottom) {
+    return {left, top, right, bottom};
+  }
   double horizontal() const { return left + right; }
   double vertical() const { return top + bottom; }
 };
@@ -77,7 +81,8 @@ struct BoxConstraints {
   // These constraints narrowed to `inner` wherever both allow it.
   BoxConstraints enforce(const BoxConstraints& inner) const {
     return {std::clamp(inner.minWidth, minWidth, maxWidth), std::clamp(inner.maxWidth, minWidth, maxWidth),
-            std::clamp(inner.minHeight, minHeight, maxHeight), std::clamp(inner.maxHeight, minHeight, maxHeight)};
+            std::clamp(inner.minHeight, minHeight, maxHeight),
+            std::clamp(inner.maxHeight, minHeight, maxHeight)};
   }
   Size constrain(Size s) const {
     return {std::clamp(s.width, minWidth, maxWidth), std::clamp(s.height, minHeight, maxHeight)};

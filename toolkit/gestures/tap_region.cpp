@@ -28,8 +28,8 @@ void TapRegion::paint(RenderElement& self, cairo_t* cr, Offset origin) const {
 }
 
 WidgetPtr gestureDetector(std::function<void()> on_tap, WidgetPtr child, Key key, Focusable focusable) {
-  return make<TapRegion>(TapRegion::Callbacks{nullptr, std::move(on_tap), nullptr}, std::move(child), std::move(key),
-                         focusable);
+  return make<TapRegion>(TapRegion::Callbacks{nullptr, std::move(on_tap), nullptr}, std::move(child),
+                         std::move(key), focusable);
 }
 
 }  // namespace tk

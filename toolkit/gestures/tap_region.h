@@ -20,7 +20,10 @@ class TapRegion : public RenderWidget {
 
   // Without callbacks the region only absorbs presses, so nothing beneath it sees them.
   TapRegion(Callbacks callbacks, WidgetPtr child, Key key = {}, Focusable focusable = Focusable::no)
-      : RenderWidget(std::move(key)), callbacks_(std::move(callbacks)), child_(std::move(child)), focusable_(focusable) {}
+      : RenderWidget(std::move(key)),
+        callbacks_(std::move(callbacks)),
+        child_(std::move(child)),
+        focusable_(focusable) {}
 
   const Callbacks& callbacks() const { return callbacks_; }
   Focusable focusable() const { return focusable_; }
@@ -29,7 +32,9 @@ class TapRegion : public RenderWidget {
     return {};
   }
   Size layout(RenderElement& self, const BoxConstraints& constraints) const override;
-  bool hitSelf(const RenderElement& self, Offset position) const override { return self.size().contains(position); }
+  bool hitSelf(const RenderElement& self, Offset position) const override {
+    return self.size().contains(position);
+  }
   // Paints the child, and the focus ring while the region has a visible focus.
   void paint(RenderElement& self, cairo_t* cr, Offset origin) const override;
 
@@ -48,7 +53,9 @@ class FocusScope : public RenderWidget {
  public:
   // `on_escape` runs for Escape; `on_back` for Alt+Left (either may be empty).
   FocusScope(std::function<void()> on_escape, std::function<void()> on_back, WidgetPtr child, Key key = {})
-      : RenderWidget(std::move(key)), on_escape_(std::move(on_escape)), on_back_(std::move(on_back)),
+      : RenderWidget(std::move(key)),
+        on_escape_(std::move(on_escape)),
+        on_back_(std::move(on_back)),
         child_(std::move(child)) {}
   std::vector<WidgetPtr> children() const override { return {child_}; }
   const std::function<void()>& onEscape() const { return on_escape_; }

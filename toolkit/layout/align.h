@@ -25,7 +25,8 @@ class Align : public SingleChildRenderWidget {
 
 class Center : public Align {
  public:
-  explicit Center(WidgetPtr child, Key key = {}) : Align(Alignment::center(), std::move(child), std::move(key)) {}
+  explicit Center(WidgetPtr child, Key key = {})
+      : Align(Alignment::center(), std::move(child), std::move(key)) {}
 };
 
 }  // namespace tk

@@ -30,16 +30,24 @@ Size Flex::layout(RenderElement& self, const BoxConstraints& constraints) const 
   const double extent = options_.main_axis_size == MainAxisSize::max && max_main < kInfinity
                             ? max_main
                             : std::max(used_main, min_main);
-  const double cross_extent = std::clamp(used_cross, row ? constraints.minHeight : constraints.minWidth, max_cross);
+  const double cross_extent =
+      std::clamp(used_cross, row ? constraints.minHeight : constraints.minWidth, max_cross);
 
   const double free = std::max(0.0, extent - used_main);
   const std::size_t n = self.childCount();
   double lead = 0, gap = 0;
   switch (options_.main_axis_alignment) {
-    case MainAxisAlignment::start: break;
-    case MainAxisAlignment::end: lead = free; break;
-    case MainAxisAlignment::center: lead = free / 2; break;
-    case MainAxisAlignment::spaceBetween: gap = n > 1 ? free / (n - 1) : 0; break;
+    case MainAxisAlignment::start:
+      break;
+    case MainAxisAlignment::end:
+      lead = free;
+      break;
+    case MainAxisAlignment::center:
+      lead = free / 2;
+      break;
+    case MainAxisAlignment::spaceBetween:
+      gap = n > 1 ? free / (n - 1) : 0;
+      break;
     case MainAxisAlignment::spaceAround:
       gap = n ? free / n : 0;
       lead = gap / 2;
@@ -54,9 +62,14 @@ Size Flex::layout(RenderElement& self, const BoxConstraints& constraints) const 
     double cross_at = 0;
     switch (options_.cross_axis_alignment) {
       case CrossAxisAlignment::start:
-      case CrossAxisAlignment::stretch: break;
-      case CrossAxisAlignment::center: cross_at = (cross_extent - cross(sizes[i])) / 2; break;
-      case CrossAxisAlignment::end: cross_at = cross_extent - cross(sizes[i]); break;
+      case CrossAxisAlignment::stretch:
+        break;
+      case CrossAxisAlignment::center:
+        cross_at = (cross_extent - cross(sizes[i])) / 2;
+        break;
+      case CrossAxisAlignment::end:
+        cross_at = cross_extent - cross(sizes[i]);
+        break;
     }
     self.placeChild(i, row ? Offset{at, cross_at} : Offset{cross_at, at});
     at += main(sizes[i]) + gap;

@@ -7,7 +7,8 @@ namespace tk {
 
 class SingleChildRenderWidget : public RenderWidget {
  public:
-  SingleChildRenderWidget(WidgetPtr child, Key key) : RenderWidget(std::move(key)), child_(std::move(child)) {}
+  SingleChildRenderWidget(WidgetPtr child, Key key)
+      : RenderWidget(std::move(key)), child_(std::move(child)) {}
   std::vector<WidgetPtr> children() const override {
     if (child_) return {child_};
     return {};

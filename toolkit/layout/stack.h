@@ -9,8 +9,8 @@ enum class StackFit { loose, expand };
 
 class Stack : public RenderWidget {
  public:
-  Stack(std::vector<WidgetPtr> children, StackFit fit = StackFit::loose, Alignment alignment = Alignment::topLeft(),
-        Key key = {})
+  Stack(std::vector<WidgetPtr> children, StackFit fit = StackFit::loose,
+        Alignment alignment = Alignment::topLeft(), Key key = {})
       : RenderWidget(std::move(key)), children_(std::move(children)), fit_(fit), alignment_(alignment) {}
 
   std::vector<WidgetPtr> children() const override { return children_; }

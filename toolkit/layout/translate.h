@@ -9,7 +9,9 @@ class Translate : public SingleChildRenderWidget {
  public:
   Translate(Offset by, WidgetPtr child, Key key = {})
       : SingleChildRenderWidget(std::move(child), std::move(key)), by_(by) {}
-  void paint(RenderElement& self, cairo_t* cr, Offset origin) const override { self.paintChildren(cr, origin + by_); }
+  void paint(RenderElement& self, cairo_t* cr, Offset origin) const override {
+    self.paintChildren(cr, origin + by_);
+  }
   Offset by() const { return by_; }
 
  private:

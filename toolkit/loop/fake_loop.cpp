@@ -5,7 +5,9 @@
 
 namespace tk {
 
-void FakeLoop::post(Task task) { tasks_.push_back(std::move(task)); }
+void FakeLoop::post(Task task) {
+  tasks_.push_back(std::move(task));
+}
 
 TimerId FakeLoop::startTimer(Duration delay, Repeat repeat, Task task) {
   assert(delay.count() >= 0 && "a timer cannot fire in the past");
@@ -15,7 +17,9 @@ TimerId FakeLoop::startTimer(Duration delay, Repeat repeat, Task task) {
   return id;
 }
 
-void FakeLoop::cancelTimer(TimerId id) { timers_.erase(id); }
+void FakeLoop::cancelTimer(TimerId id) {
+  timers_.erase(id);
+}
 
 void FakeLoop::runPending() {
   while (!tasks_.empty()) {

@@ -52,7 +52,8 @@ TimerId GLibLoop::startTimer(Duration delay, Repeat repeat, Task task) {
   const TimerId id = next_id_++;
   auto timer = std::make_unique<Timer>(Timer{this, id, repeat, std::move(task)});
   const guint interval_ms = static_cast<guint>((delay.count() + 999) / 1000);
-  timer->source = g_timeout_add_full(G_PRIORITY_DEFAULT, interval_ms, &GLibLoop::timerFired, timer.get(), nullptr);
+  timer->source =
+      g_timeout_add_full(G_PRIORITY_DEFAULT, interval_ms, &GLibLoop::timerFired, timer.get(), nullptr);
   timers_.emplace(id, std::move(timer));
   return id;
 }

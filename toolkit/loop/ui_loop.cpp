@@ -10,12 +10,17 @@ UiLoop* installed_loop = nullptr;
 }
 
 UiLoop& uiLoop() {
-  assert(installed_loop && "no UiLoop installed: start the binding (or install a FakeLoop in the test) first");
+  assert(installed_loop &&
+         "no UiLoop installed: start the binding (or install a FakeLoop in the test) first");
   return *installed_loop;
 }
 
-void installUiLoop(UiLoop* loop) { installed_loop = loop; }
+void installUiLoop(UiLoop* loop) {
+  installed_loop = loop;
+}
 
-bool hasUiLoop() { return installed_loop != nullptr; }
+bool hasUiLoop() {
+  return installed_loop != nullptr;
+}
 
 }  // namespace tk

@@ -38,8 +38,9 @@ class ToolbarLayout : public RenderWidget {
     const std::size_t title_index = index++;
     Size actions = self.layoutChild(index, loose);
     self.placeChild(index, {size.width - actions.width, (size.height - actions.height) / 2});
-    Size title = self.layoutChild(title_index, BoxConstraints{0, std::max(0.0, size.width - title_left - actions.width - 16),
-                                                             0, size.height});
+    Size title = self.layoutChild(
+        title_index,
+        BoxConstraints{0, std::max(0.0, size.width - title_left - actions.width - 16), 0, size.height});
     self.placeChild(title_index, {title_left, (size.height - title.height) / 2});
     return size;
   }

@@ -17,7 +17,8 @@ WidgetPtr TextButton::build(BuildContext& context) const {
   const Color primary{theme.colors.primary};
   TextStyle style = theme.text.labelLarge;
   style.color = primary;
-  auto label = make<SizedBox>(-1, 40, make<Padding>(EdgeInsets::symmetric(12, 0), make<Center>(make<Text>(label_, style))));
+  auto label = make<SizedBox>(
+      -1, 40, make<Padding>(EdgeInsets::symmetric(12, 0), make<Center>(make<Text>(label_, style))));
   return make<InkWell>(on_pressed_, label, InkWell::Style{20, primary.withOpacity(0.12), false});
 }
 
@@ -62,12 +63,14 @@ class BackArrowPainter : public RenderWidget {
 
 }  // namespace
 
-WidgetPtr BackArrowIcon::build(BuildContext&) const { return make<BackArrowPainter>(color_, size_); }
+WidgetPtr BackArrowIcon::build(BuildContext&) const {
+  return make<BackArrowPainter>(color_, size_);
+}
 
 WidgetPtr backButton(Color color) {
   return make<Builder>([color](BuildContext& context) {
-    return make<IconButton>(make<BackArrowIcon>(color), 24, [&context] { Navigator::of(context).pop(); },
-                            Key("back"));
+    return make<IconButton>(
+        make<BackArrowIcon>(color), 24, [&context] { Navigator::of(context).pop(); }, Key("back"));
   });
 }
 

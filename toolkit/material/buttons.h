@@ -25,7 +25,9 @@ class TextButton : public StatelessWidget {
 class IconButton : public StatelessWidget {
  public:
   IconButton(WidgetPtr icon, double icon_size, std::function<void()> on_pressed, Key key = {})
-      : StatelessWidget(std::move(key)), icon_(std::move(icon)), icon_size_(icon_size),
+      : StatelessWidget(std::move(key)),
+        icon_(std::move(icon)),
+        icon_size_(icon_size),
         on_pressed_(std::move(on_pressed)) {}
   WidgetPtr build(BuildContext& context) const override;
 

@@ -48,12 +48,14 @@ WidgetPtr AlertDialog::build(BuildContext& context) const {
     spaced_actions.push_back(action);
   }
   auto body = make<Column>(
-      std::vector<WidgetPtr>{make<Text>(title_, title_style), make<SizedBox>(0, 16), make<Text>(content_, content_style),
-                             make<SizedBox>(0, 24),
-                             make<Row>(spaced_actions, Flex::Options{MainAxisAlignment::end, MainAxisSize::max})},
+      std::vector<WidgetPtr>{
+          make<Text>(title_, title_style), make<SizedBox>(0, 16), make<Text>(content_, content_style),
+          make<SizedBox>(0, 24),
+          make<Row>(spaced_actions, Flex::Options{MainAxisAlignment::end, MainAxisSize::max})},
       Flex::Options{MainAxisAlignment::start, MainAxisSize::min, CrossAxisAlignment::start});
-  return make<DialogBox>(make<DecoratedBox>(BoxDecoration{Color{theme.colors.surfaceContainerHigh}, kTransparent, 0, 28},
-                                            make<Padding>(EdgeInsets::all(24), body)));
+  return make<DialogBox>(
+      make<DecoratedBox>(BoxDecoration{Color{theme.colors.surfaceContainerHigh}, kTransparent, 0, 28},
+                         make<Padding>(EdgeInsets::all(24), body)));
 }
 
 Future<void> showDialog(const BuildContext& context, WidgetPtr dialog) {

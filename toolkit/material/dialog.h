@@ -12,7 +12,9 @@ namespace tk {
 class AlertDialog : public StatelessWidget {
  public:
   AlertDialog(std::string title, std::string content, std::vector<WidgetPtr> actions, Key key = {})
-      : StatelessWidget(std::move(key)), title_(std::move(title)), content_(std::move(content)),
+      : StatelessWidget(std::move(key)),
+        title_(std::move(title)),
+        content_(std::move(content)),
         actions_(std::move(actions)) {}
   WidgetPtr build(BuildContext& context) const override;
 

@@ -17,7 +17,8 @@ namespace {
 // Paints the child, then the ripples over it, clipped to the well's shape.
 class RipplePainter : public SingleChildRenderWidget {
  public:
-  RipplePainter(std::vector<Ripple> ripples, InkWell::Style style, Color color, TimePoint now, WidgetPtr child)
+  RipplePainter(std::vector<Ripple> ripples, InkWell::Style style, Color color, TimePoint now,
+                WidgetPtr child)
       : SingleChildRenderWidget(std::move(child), {}),
         ripples_(std::move(ripples)),
         style_(style),
@@ -30,8 +31,8 @@ class RipplePainter : public SingleChildRenderWidget {
     const Size size = self.size();
     cairo_save(cr);
     if (style_.circular) {
-      cairo_arc(cr, origin.x + size.width / 2, origin.y + size.height / 2, std::min(size.width, size.height) / 2, 0,
-                2 * M_PI);
+      cairo_arc(cr, origin.x + size.width / 2, origin.y + size.height / 2,
+                std::min(size.width, size.height) / 2, 0, 2 * M_PI);
     } else {
       roundedRectPath(cr, {origin.x, origin.y, size.width, size.height}, style_.radius);
     }
@@ -45,8 +46,8 @@ class RipplePainter : public SingleChildRenderWidget {
         opacity = 1.0 - std::clamp(double((now_ - fade_from).count()) / kRippleFade.count(), 0.0, 1.0);
       }
       cairo_set_source_rgba(cr, color_.red(), color_.green(), color_.blue(), color_.alpha() * opacity);
-      cairo_arc(cr, origin.x + ripple.center.x, origin.y + ripple.center.y, max_radius * (0.3 + 0.7 * spread), 0,
-                2 * M_PI);
+      cairo_arc(cr, origin.x + ripple.center.x, origin.y + ripple.center.y, max_radius * (0.3 + 0.7 * spread),
+                0, 2 * M_PI);
       cairo_fill(cr);
     }
     cairo_restore(cr);
@@ -66,11 +67,11 @@ class InkWellState : public StateOf<InkWell> {
   WidgetPtr build(BuildContext& context) override {
     Color color = widget().style().color;
     if (color.alpha() == 0) color = Color{Theme::of(context).colors.onSurface}.withOpacity(0.12);
-    auto painter = make<RipplePainter>(ripples_, widget().style(), color, WidgetsBinding::instance().frameTime(),
-                                       widget().child());
-    return make<TapRegion>(TapRegion::Callbacks{[this](Offset at) { press(at); }, [this] { tap(); },
-                                                [this] { release(); }},
-                           painter, Key(), Focusable::yes);
+    auto painter = make<RipplePainter>(ripples_, widget().style(), color,
+                                       WidgetsBinding::instance().frameTime(), widget().child());
+    return make<TapRegion>(
+        TapRegion::Callbacks{[this](Offset at) { press(at); }, [this] { tap(); }, [this] { release(); }},
+        painter, Key(), Focusable::yes);
   }
 
   void dispose() override { ticker_.stop(); }
@@ -108,6 +109,8 @@ class InkWellState : public StateOf<InkWell> {
 
 }  // namespace
 
-std::unique_ptr<State> InkWell::createState() const { return std::make_unique<InkWellState>(); }
+std::unique_ptr<State> InkWell::createState() const {
+  return std::make_unique<InkWellState>();
+}
 
 }  // namespace tk

@@ -28,7 +28,8 @@ struct AppConfig {
 
 class MaterialApp : public StatelessWidget {
  public:
-  explicit MaterialApp(AppConfig config, Key key = {}) : StatelessWidget(std::move(key)), config_(std::move(config)) {}
+  explicit MaterialApp(AppConfig config, Key key = {})
+      : StatelessWidget(std::move(key)), config_(std::move(config)) {}
   WidgetPtr build(BuildContext& context) const override;
   const AppConfig& config() const { return config_; }
 

@@ -59,16 +59,18 @@ class NavigatorState : public StateOf<Navigator>, public Navigator::Controller {
       std::function<void()> close = closable ? std::function<void()>([this] { pop(); }) : nullptr;
       if (!entry.dialog) {
         // A page absorbs every press, so nothing beneath it reacts.
-        layers.push_back(make<FocusScope>(close, close, make<TapRegion>(TapRegion::Callbacks{}, entry.content), key));
+        layers.push_back(
+            make<FocusScope>(close, close, make<TapRegion>(TapRegion::Callbacks{}, entry.content), key));
         continue;
       }
       TapRegion::Callbacks barrier;
       barrier.on_tap = close;
       layers.push_back(make<FocusScope>(
           close, nullptr,
-          make<Stack>(std::vector<WidgetPtr>{make<TapRegion>(barrier, make<ColoredBox>(scrim, nullptr)),
-                                             make<Center>(make<TapRegion>(TapRegion::Callbacks{}, entry.content))},
-                      StackFit::expand),
+          make<Stack>(
+              std::vector<WidgetPtr>{make<TapRegion>(barrier, make<ColoredBox>(scrim, nullptr)),
+                                     make<Center>(make<TapRegion>(TapRegion::Callbacks{}, entry.content))},
+              StackFit::expand),
           key));
     }
     return make<Stack>(std::move(layers), StackFit::expand);
@@ -87,7 +89,9 @@ class NavigatorState : public StateOf<Navigator>, public Navigator::Controller {
 
 }  // namespace
 
-std::unique_ptr<State> Navigator::createState() const { return std::make_unique<NavigatorState>(); }
+std::unique_ptr<State> Navigator::createState() const {
+  return std::make_unique<NavigatorState>();
+}
 
 Navigator::Controller& Navigator::of(const BuildContext& context) {
   auto* navigator = findAncestorState<NavigatorState>(context);

@@ -17,7 +17,9 @@ using RouteTable = std::map<std::string, RouteBuilder>;
 class Navigator : public StatefulWidget {
  public:
   Navigator(RouteTable routes, std::string initial_route, Key key = {})
-      : StatefulWidget(std::move(key)), routes_(std::move(routes)), initial_route_(std::move(initial_route)) {}
+      : StatefulWidget(std::move(key)),
+        routes_(std::move(routes)),
+        initial_route_(std::move(initial_route)) {}
   std::unique_ptr<State> createState() const override;
 
   const RouteTable& routes() const { return routes_; }

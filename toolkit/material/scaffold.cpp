@@ -19,8 +19,12 @@ namespace {
 // Places bar, body, floating slot and message; absent slots are given as empty boxes.
 class ScaffoldLayout : public RenderWidget {
  public:
-  ScaffoldLayout(WidgetPtr bar, WidgetPtr body, WidgetPtr floating, WidgetPtr message, double message_presence)
-      : bar_(std::move(bar)), body_(std::move(body)), floating_(std::move(floating)), message_(std::move(message)),
+  ScaffoldLayout(WidgetPtr bar, WidgetPtr body, WidgetPtr floating, WidgetPtr message,
+                 double message_presence)
+      : bar_(std::move(bar)),
+        body_(std::move(body)),
+        floating_(std::move(floating)),
+        message_(std::move(message)),
         presence_(message_presence) {}
   std::vector<WidgetPtr> children() const override { return {body_, bar_, floating_, message_}; }
   Size layout(RenderElement& self, const BoxConstraints& constraints) const override {
@@ -61,9 +65,9 @@ class ScaffoldState : public StateOf<Scaffold> {
       TextStyle style = theme.text.bodyMedium;
       style.color = Color{theme.colors.inverseOnSurface};
       presence = showing->presence;
-      message = make<ColoredBox>(Color{theme.colors.inverseSurface},
-                                 make<Padding>(EdgeInsets::symmetric(16, 14), make<Text>(showing->text, style)),
-                                 Key("snack-bar"));
+      message = make<ColoredBox>(
+          Color{theme.colors.inverseSurface},
+          make<Padding>(EdgeInsets::symmetric(16, 14), make<Text>(showing->text, style)), Key("snack-bar"));
     }
     return make<ScaffoldLayout>(slots.app_bar ? slots.app_bar : empty(), slots.body ? slots.body : empty(),
                                 slots.floating ? slots.floating : empty(), message, presence);
@@ -75,6 +79,8 @@ class ScaffoldState : public StateOf<Scaffold> {
 
 }  // namespace
 
-std::unique_ptr<State> Scaffold::createState() const { return std::make_unique<ScaffoldState>(); }
+std::unique_ptr<State> Scaffold::createState() const {
+  return std::make_unique<ScaffoldState>();
+}
 
 }  // namespace tk

@@ -90,11 +90,14 @@ class ScaffoldMessengerState : public StateOf<ScaffoldMessenger>, public Scaffol
 
 }  // namespace
 
-std::unique_ptr<State> ScaffoldMessenger::createState() const { return std::make_unique<ScaffoldMessengerState>(); }
+std::unique_ptr<State> ScaffoldMessenger::createState() const {
+  return std::make_unique<ScaffoldMessengerState>();
+}
 
 ScaffoldMessenger::Controller& ScaffoldMessenger::of(const BuildContext& context) {
   auto* messenger = findAncestorState<ScaffoldMessengerState>(context);
-  assert(messenger && "ScaffoldMessenger::of() outside a ScaffoldMessenger: put the screen below a MaterialApp");
+  assert(messenger &&
+         "ScaffoldMessenger::of() outside a ScaffoldMessenger: put the screen below a MaterialApp");
   return *messenger;
 }
 

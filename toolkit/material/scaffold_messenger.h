@@ -14,7 +14,8 @@ inline constexpr Duration kSnackBarTransition{250000};
 
 class ScaffoldMessenger : public StatefulWidget {
  public:
-  explicit ScaffoldMessenger(WidgetPtr child, Key key = {}) : StatefulWidget(std::move(key)), child_(std::move(child)) {}
+  explicit ScaffoldMessenger(WidgetPtr child, Key key = {})
+      : StatefulWidget(std::move(key)), child_(std::move(child)) {}
   std::unique_ptr<State> createState() const override;
   const WidgetPtr& child() const { return child_; }
 

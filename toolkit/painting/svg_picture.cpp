@@ -39,7 +39,8 @@ struct SurfaceDeleter {
 // The picture's drawing operations at one size, recorded once: replaying them stays vector-sharp at any
 // device scale and skips walking the document on every frame.
 cairo_surface_t* recordingFor(const std::string& asset, RsvgHandle* handle, double width, double height) {
-  static std::map<std::tuple<std::string, double, double>, std::unique_ptr<cairo_surface_t, SurfaceDeleter>> cache;
+  static std::map<std::tuple<std::string, double, double>, std::unique_ptr<cairo_surface_t, SurfaceDeleter>>
+      cache;
   auto key = std::make_tuple(asset, width, height);
   auto found = cache.find(key);
   if (found != cache.end()) return found->second.get();
@@ -64,7 +65,9 @@ void SvgCache::draw(const std::string& asset, cairo_t* cr, Rect viewport) {
   cairo_restore(cr);
 }
 
-int SvgCache::parsedCount() { return static_cast<int>(handles().size()); }
+int SvgCache::parsedCount() {
+  return static_cast<int>(handles().size());
+}
 
 Size SvgPicture::layout(RenderElement&, const BoxConstraints& constraints) const {
   return constraints.constrain({width_, height_});

@@ -60,8 +60,8 @@ Size RawText::layout(RenderElement&, const BoxConstraints& constraints) const {
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);
   g_object_unref(layout);
-  return constraints.constrain({std::ceil(logical.width / double(PANGO_SCALE)),
-                                std::ceil(logical.height / double(PANGO_SCALE))});
+  return constraints.constrain(
+      {std::ceil(logical.width / double(PANGO_SCALE)), std::ceil(logical.height / double(PANGO_SCALE))});
 }
 
 void RawText::paint(RenderElement&, cairo_t* cr, Offset origin) const {

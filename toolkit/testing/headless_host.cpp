@@ -26,7 +26,8 @@ struct HostCalls {
     }
   };
 
-  static uint64_t startTimer(void* host, int64_t delay_us, int periodic, TbTaskFn fn, void* data, TbTaskFn destroy) {
+  static uint64_t startTimer(void* host, int64_t delay_us, int periodic, TbTaskFn fn, void* data,
+                             TbTaskFn destroy) {
     auto timer = std::make_shared<TimerData>(TimerData{fn, data, destroy});
     return self(host)->loop().startTimer(Duration{delay_us}, periodic ? Repeat::periodic : Repeat::once,
                                          [timer] { timer->fn(timer->data); });
@@ -35,8 +36,8 @@ struct HostCalls {
   static void cancelTimer(void* host, uint64_t id) { self(host)->loop().cancelTimer(id); }
   static int64_t nowUs(void* host) { return self(host)->loop().now().count(); }
 
-  static void sendMessage(void* host, const char* channel, const uint8_t* message, size_t size, TbReplyFn reply,
-                          void* user_data) {
+  static void sendMessage(void* host, const char* channel, const uint8_t* message, size_t size,
+                          TbReplyFn reply, void* user_data) {
     g_autoptr(GBytes) bytes = g_bytes_new(message, size);
     tb_messenger_send(self(host)->messenger(), channel, bytes, reply, user_data);
   }
@@ -46,7 +47,9 @@ struct HostCalls {
 };
 
 namespace {
-void postFromMessenger(void* poster, TbTaskFn fn, void* data) { HostCalls::postTask(poster, fn, data); }
+void postFromMessenger(void* poster, TbTaskFn fn, void* data) {
+  HostCalls::postTask(poster, fn, data);
+}
 }  // namespace
 
 HeadlessHost::HeadlessHost(Options options) : options_(std::move(options)) {
@@ -77,7 +80,9 @@ TbPluginRegistrar* HeadlessHost::newRegistrar(const char* plugin_name) {
   return tb_plugin_registrar_new(plugin_name, messenger_, options_.asset_dir.c_str());
 }
 
-void HeadlessHost::runApp(WidgetPtr app) { WidgetsBinding::ensureInitialized().attachRootWidget(std::move(app)); }
+void HeadlessHost::runApp(WidgetPtr app) {
+  WidgetsBinding::ensureInitialized().attachRootWidget(std::move(app));
+}
 
 void HeadlessHost::scheduleFrame() {
   if (frame_timer_) return;
@@ -103,14 +108,18 @@ void HeadlessHost::drawFrame() {
   cairo_surface_flush(surface_);
 }
 
-void HeadlessHost::pump(Duration by) { loop_.advance(by); }
+void HeadlessHost::pump(Duration by) {
+  loop_.advance(by);
+}
 
 void HeadlessHost::settle(Duration limit) {
   const TimePoint end = loop_.now() + limit;
   while (frameRequested() && loop_.now() < end) pump(kFrameInterval);
 }
 
-long HeadlessHost::framesDrawn() const { return WidgetsBinding::instance().framesDrawn(); }
+long HeadlessHost::framesDrawn() const {
+  return WidgetsBinding::instance().framesDrawn();
+}
 
 std::vector<Element*> HeadlessHost::findAll(const std::function<bool(Element&)>& predicate) const {
   std::vector<Element*> found;
@@ -176,7 +185,8 @@ std::vector<std::string> HeadlessHost::takeOutputLines() {
 
 Color HeadlessHost::pixel(double x, double y) const {
   if (!surface_) return kTransparent;
-  const int px = static_cast<int>(x * options_.device_scale), py = static_cast<int>(y * options_.device_scale);
+  const int px = static_cast<int>(x * options_.device_scale),
+            py = static_cast<int>(y * options_.device_scale);
   const unsigned char* data = cairo_image_surface_get_data(surface_);
   const int stride = cairo_image_surface_get_stride(surface_);
   const auto value = *reinterpret_cast<const uint32_t*>(data + py * stride + px * 4);

@@ -24,8 +24,8 @@ struct ThemeData {
   // Top bar fill: primary, on which white reaches 6.43:1 and 0xFFFAEBD7 5.49:1 for the brand seed (WCAG),
   // where Material's default surface would hide the screens' white titles.
   Color appBarBackground;
-  Color appBarForeground;  // default icon and title colour on the bar: onPrimary
-  Color scrim;             // behind modal dialogs: black at 54%
+  Color appBarForeground;              // default icon and title colour on the bar: onPrimary
+  Color scrim;                         // behind modal dialogs: black at 54%
   Duration animationDuration{200000};  // theme changes
 
   // The light theme whose colour scheme Material Design 3 derives from `seed`.

@@ -81,7 +81,8 @@ void WidgetsBinding::buildDirtyElements() {
     std::vector<Element*> batch;
     batch.swap(dirty_);
     // Parents first: rebuilding a parent may rebuild (and clean) its dirty children.
-    std::stable_sort(batch.begin(), batch.end(), [](Element* a, Element* b) { return a->depth() < b->depth(); });
+    std::stable_sort(batch.begin(), batch.end(),
+                     [](Element* a, Element* b) { return a->depth() < b->depth(); });
     for (Element* element : batch) element->rebuild();
   }
 }
@@ -124,7 +125,9 @@ void WidgetsBinding::drawFrame(cairo_t* cr, Size size, double device_scale, Time
 
 namespace {
 
-const TapRegion* tapRegionOf(Element* element) { return dynamic_cast<const TapRegion*>(&element->widget()); }
+const TapRegion* tapRegionOf(Element* element) {
+  return dynamic_cast<const TapRegion*>(&element->widget());
+}
 
 // The innermost tap region under `position`, if any.
 Element* tapTargetAt(Element* root, Offset position) {
@@ -199,10 +202,13 @@ void collect(Element& element, const std::function<bool(Element&)>& wanted, std:
 std::vector<Element*> focusablesIn(Element* scope) {
   std::vector<Element*> found;
   if (!scope) return found;
-  collect(*scope, [](Element& e) {
-    auto* region = tapRegionOf(&e);
-    return region && region->focusable() != Focusable::no;
-  }, found);
+  collect(
+      *scope,
+      [](Element& e) {
+        auto* region = tapRegionOf(&e);
+        return region && region->focusable() != Focusable::no;
+      },
+      found);
   return found;
 }
 
@@ -210,13 +216,17 @@ std::vector<Element*> focusablesIn(Element* scope) {
 
 Element* WidgetsBinding::topFocusScope() const {
   std::vector<Element*> scopes;
-  if (root_) collect(*root_, [](Element& e) { return dynamic_cast<const FocusScope*>(&e.widget()) != nullptr; }, scopes);
+  if (root_)
+    collect(
+        *root_, [](Element& e) { return dynamic_cast<const FocusScope*>(&e.widget()) != nullptr; }, scopes);
   return scopes.empty() ? root_.get() : scopes.back();
 }
 
 WidgetsBinding::FocusEntry WidgetsBinding::ensureFocusIn(Element* scope) {
   const auto candidates = focusablesIn(scope);
-  auto inScope = [&](Element* e) { return e && std::find(candidates.begin(), candidates.end(), e) != candidates.end(); };
+  auto inScope = [&](Element* e) {
+    return e && std::find(candidates.begin(), candidates.end(), e) != candidates.end();
+  };
   if (inScope(focused_)) return FocusEntry::kept;
   auto remembered = scope_focus_.find(scope);
   if (remembered != scope_focus_.end() && inScope(remembered->second)) {

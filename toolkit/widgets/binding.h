@@ -79,9 +79,9 @@ class WidgetsBinding {
   Size view_size_{1280, 720};
   double device_scale_ = 1;
   long frames_drawn_ = 0;
-  Element* pointer_target_ = nullptr;  // the tap region that took the current press
-  Element* focused_ = nullptr;         // the focusable region that Space and Enter activate
-  bool focus_visible_ = false;         // the ring shows once the keyboard moved the focus
+  Element* pointer_target_ = nullptr;         // the tap region that took the current press
+  Element* focused_ = nullptr;                // the focusable region that Space and Enter activate
+  bool focus_visible_ = false;                // the ring shows once the keyboard moved the focus
   std::map<Element*, Element*> scope_focus_;  // last focused region of each focus scope
 };
 

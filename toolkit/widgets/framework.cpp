@@ -51,7 +51,9 @@ Size Element::layout(const BoxConstraints& constraints) {
 
 void Element::paint(cairo_t*, Offset) {}
 
-bool Element::hitTest(Offset, HitTestResult&) { return false; }
+bool Element::hitTest(Offset, HitTestResult&) {
+  return false;
+}
 
 Offset Element::globalOffset() const {
   Offset at = offset_;
@@ -197,7 +199,9 @@ void StatefulElement::unmount() {
   state_->element_ = nullptr;
 }
 
-WidgetPtr StatefulElement::build() { return state_->build(*this); }
+WidgetPtr StatefulElement::build() {
+  return state_->build(*this);
+}
 
 // --- render widgets ---
 
@@ -208,7 +212,9 @@ Size RenderWidget::layout(RenderElement& self, const BoxConstraints& constraints
   return size;
 }
 
-void RenderWidget::paint(RenderElement& self, cairo_t* cr, Offset origin) const { self.paintChildren(cr, origin); }
+void RenderWidget::paint(RenderElement& self, cairo_t* cr, Offset origin) const {
+  self.paintChildren(cr, origin);
+}
 
 std::unique_ptr<Element> RenderWidget::createElement(WidgetPtr self) const {
   return std::make_unique<RenderElement>(std::move(self));
@@ -230,7 +236,9 @@ void RenderElement::unmount() {
   children_.clear();
 }
 
-void RenderElement::syncChildren() { children_ = updateChildren(std::move(children_), renderWidget().children()); }
+void RenderElement::syncChildren() {
+  children_ = updateChildren(std::move(children_), renderWidget().children());
+}
 
 void RenderElement::visitChildren(const std::function<void(Element&)>& visitor) {
   for (auto& child : children_) visitor(*child);
@@ -242,7 +250,9 @@ Size RenderElement::layout(const BoxConstraints& constraints) {
   return size;
 }
 
-void RenderElement::paint(cairo_t* cr, Offset origin) { renderWidget().paint(*this, cr, origin); }
+void RenderElement::paint(cairo_t* cr, Offset origin) {
+  renderWidget().paint(*this, cr, origin);
+}
 
 void RenderElement::paintChildren(cairo_t* cr, Offset origin) {
   for (auto& child : children_) child->paint(cr, origin + child->offset());

@@ -39,7 +39,9 @@ class Widget {
   virtual std::unique_ptr<Element> createElement(std::shared_ptr<const Widget> self) const = 0;
 
   // An element can take a new widget when both are of one type and carry the same key.
-  static bool canUpdate(const Widget& a, const Widget& b) { return typeid(a) == typeid(b) && a.key() == b.key(); }
+  static bool canUpdate(const Widget& a, const Widget& b) {
+    return typeid(a) == typeid(b) && a.key() == b.key();
+  }
 
  private:
   Key key_;
@@ -190,7 +192,8 @@ class State {
   template <class F>
   auto whileMounted(F callback) const {
     return [alive = std::weak_ptr<const State*>(alive_), callback](auto&&... args) mutable {
-      if (auto state = alive.lock(); state && (*state)->mounted()) callback(std::forward<decltype(args)>(args)...);
+      if (auto state = alive.lock(); state && (*state)->mounted())
+        callback(std::forward<decltype(args)>(args)...);
     };
   }
 

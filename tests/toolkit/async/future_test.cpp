@@ -37,13 +37,14 @@ TEST_F(FutureTest, ThenChainsValuesFuturesAndCarriesFailuresPastSteps) {
   source.future()
       .then([](int v) { return v * 2; })
       .then([](int v) { return Future<std::string>::ready("v=" + std::to_string(v)); })
-      .listen([&](const Result<std::string>& r) { outcome = r.ok() ? r.value() : "error " + r.error().message; });
+      .listen(
+          [&](const Result<std::string>& r) { outcome = r.ok() ? r.value() : "error " + r.error().message; });
 
   Promise<int> failing;
   std::string failure;
-  failing.future()
-      .then([&](int) { skipped_step_ran = true; })
-      .listen([&](const Result<void>& r) { failure = r.ok() ? "ok" : r.error().message; });
+  failing.future().then([&](int) { skipped_step_ran = true; }).listen([&](const Result<void>& r) {
+    failure = r.ok() ? "ok" : r.error().message;
+  });
 
   source.resolve(21);
   failing.fail(Error{"disk on fire"});

@@ -13,7 +13,8 @@ using std::chrono::milliseconds;
 TEST(FakeLoop, RunsTasksAndTimersInTimeOrder) {
   FakeLoop loop;
   std::vector<std::string> log;
-  loop.startTimer(milliseconds(30), Repeat::once, [&] { log.push_back("30 @" + std::to_string(loop.now().count())); });
+  loop.startTimer(milliseconds(30), Repeat::once,
+                  [&] { log.push_back("30 @" + std::to_string(loop.now().count())); });
   loop.startTimer(milliseconds(10), Repeat::once, [&] {
     log.push_back("10 @" + std::to_string(loop.now().count()));
     loop.post([&] { log.push_back("posted by 10"); });

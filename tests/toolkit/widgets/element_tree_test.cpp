@@ -28,12 +28,16 @@ class ProbeState : public StateOf<Probe> {
     ++builds;
     return make<SizedBox>(10, 10);
   }
-  void bump() { setState([] {}); }
+  void bump() {
+    setState([] {});
+  }
   int serial;
   int builds = 0;
 };
 
-std::unique_ptr<State> Probe::createState() const { return std::make_unique<ProbeState>(); }
+std::unique_ptr<State> Probe::createState() const {
+  return std::make_unique<ProbeState>();
+}
 
 // A parent whose children list the test swaps between frames.
 class Parent : public StatefulWidget {
@@ -48,7 +52,9 @@ class ParentState : public StateOf<Parent> {
   }
   std::vector<WidgetPtr> children;
 };
-std::unique_ptr<State> Parent::createState() const { return std::make_unique<ParentState>(); }
+std::unique_ptr<State> Parent::createState() const {
+  return std::make_unique<ParentState>();
+}
 
 template <class S>
 S& stateOf(Element* element) {
@@ -116,7 +122,7 @@ TEST_F(ElementTree, AChildRebuiltByItsParentIsNotBuiltAgainInTheSameFrame) {
   host.pump(testing::kFrameInterval);
   auto& probe = stateOf<ProbeState>(host.findType<Probe>().at(0));
   const int builds = probe.builds;
-  probe.bump();                      // the child asks first,
+  probe.bump();                       // the child asks first,
   parent->show({make<Probe>("a2")});  // then its parent hands it a new widget
   host.pump(testing::kFrameInterval);
   EXPECT_EQ(probe.builds, builds + 1);

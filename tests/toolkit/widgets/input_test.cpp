@@ -18,9 +18,10 @@ namespace {
 TEST(Input, InnermostRegionTakesTheTapAndReleaseOutsideCancels) {
   testing::HeadlessHost host(testing::HeadlessHost::Options{{}, {200, 200}});
   std::string log;
-  auto inner = make<TapRegion>(TapRegion::Callbacks{[&](Offset at) { log += "down(" + std::to_string(int(at.x)) + ")"; },
-                                                    [&] { log += "inner"; }, [&] { log += "cancel"; }},
-                               make<SizedBox>(50, 50));
+  auto inner = make<TapRegion>(
+      TapRegion::Callbacks{[&](Offset at) { log += "down(" + std::to_string(int(at.x)) + ")"; },
+                           [&] { log += "inner"; }, [&] { log += "cancel"; }},
+      make<SizedBox>(50, 50));
   auto outer = gestureDetector([&] { log += "outer"; }, make<Center>(inner));
   host.runApp(outer);
   host.pump(testing::kFrameInterval);
@@ -39,11 +40,13 @@ TEST(Input, InnermostRegionTakesTheTapAndReleaseOutsideCancels) {
 TEST(Input, TranslateMovesPixelsButNotTheTapArea) {
   testing::HeadlessHost host(testing::HeadlessHost::Options{{}, {100, 100}});
   int taps = 0;
-  host.runApp(make<Stack>(std::vector<WidgetPtr>{make<ColoredBox>(kBlack, nullptr),
-                                                 make<Center>(gestureDetector(
-                                                     [&] { ++taps; },
-                                                     make<Translate>(Offset{0, -30}, make<SizedBox>(20, 20, make<ColoredBox>(kWhite, nullptr)))))},
-                          StackFit::expand));
+  host.runApp(make<Stack>(
+      std::vector<WidgetPtr>{
+          make<ColoredBox>(kBlack, nullptr),
+          make<Center>(gestureDetector(
+              [&] { ++taps; },
+              make<Translate>(Offset{0, -30}, make<SizedBox>(20, 20, make<ColoredBox>(kWhite, nullptr)))))},
+      StackFit::expand));
   host.pump(testing::kFrameInterval);
   EXPECT_EQ(host.pixel(50, 50), kBlack) << "the drawing left its layout place";
   EXPECT_EQ(host.pixel(50, 25), kWhite) << "and shows 30 pixels higher";
