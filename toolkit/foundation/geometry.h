@@ -54,7 +54,6 @@ struct Alignment {
   double y = 0;
   static constexpr Alignment center() { return {0, 0}; }
   static constexpr Alignment centerLeft() { return {-1, 0}; }
-  static constexpr Alignment bottomRight() { return {1, 1}; }
   static constexpr Alignment topLeft() { return {-1, -1}; }
   Offset place(Size child, Size parent) const {
     return {(parent.width - child.width) * (x + 1) / 2, (parent.height - child.height) * (y + 1) / 2};

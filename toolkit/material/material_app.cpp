@@ -10,9 +10,9 @@ namespace tk {
 WidgetPtr MaterialApp::build(BuildContext&) const {
   TextStyle body = config_.theme.text.bodyMedium;
   body.color = Color{config_.theme.colors.onSurface};
-  return make<Theme>(config_.theme, make<DefaultTextStyle>(
-                                        body, make<ScaffoldMessenger>(make<Navigator>(
-                                                  config_.routes, config_.initial_route, Key("navigator")))));
+  return make<Theme>(config_.theme,
+                     make<DefaultTextStyle>(body, make<ScaffoldMessenger>(make<Navigator>(
+                                                      config_.routes, config_.initial_route))));
 }
 
 }  // namespace tk

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "toolkit/foundation/color.h"
-#include "toolkit/loop/ui_loop.h"
 #include "toolkit/painting/text_style.h"
 #include "toolkit/theme/color/color_scheme.h"
 
@@ -26,7 +25,6 @@ struct ThemeData {
   Color appBarBackground;
   Color appBarForeground;              // default icon and title colour on the bar: onPrimary
   Color scrim;                         // behind modal dialogs: black at 54%
-  Duration animationDuration{200000};  // theme changes
 
   // The light theme whose colour scheme Material Design 3 derives from `seed`.
   static ThemeData light(Color seed);

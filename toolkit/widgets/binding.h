@@ -32,7 +32,6 @@ class WidgetsBinding {
   // Asks the host for one frame unless one is already asked for.
   void scheduleFrame();
   bool frameScheduled() const { return frame_scheduled_; }
-  bool hasDirtyElements() const { return !dirty_.empty(); }
   // Called by elements that go away, so no pending build or pointer gesture keeps them.
   void forget(Element* element);
 
