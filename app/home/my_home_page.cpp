@@ -124,8 +124,10 @@ tk::WidgetPtr _MyHomePageState::build(tk::BuildContext&) {
                                              tk::TextStyle{16.0, 700, kMeritColor}, tk::Key("merit"))));
   auto bar = tk::make<tk::AppBar>(tk::AppBar::Slots{nullptr, title, {}, merit, kMeritStripHeight});
 
-  auto woodblock = tk::gestureDetector([this] { add(); }, tk::make<WoodblockBounce>(control_),
-                                       tk::Key("woodblock-tap"), tk::Focusable::autofocus);
+  // Struck like a percussion instrument: it sounds as the pointer goes down, not on release.
+  auto woodblock =
+      tk::gestureDetector([this] { add(); }, tk::make<WoodblockBounce>(control_), tk::Key("woodblock-tap"),
+                          tk::Focusable::autofocus, tk::TapTrigger::press);
   auto body = tk::make<tk::ColoredBox>(brandRed, tk::make<tk::Center>(woodblock), tk::Key("home-body"));
 
   auto buttons = tk::make<tk::Row>(

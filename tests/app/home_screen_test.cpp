@@ -101,6 +101,50 @@ TEST_F(HomeScreen, ATapBesideTheWoodblockDoesNothing) {
   EXPECT_EQ(home().control(), BounceControl::stop);
 }
 
+TEST_F(HomeScreen, TheWoodblockIsStruckOnPressWhateverTheReleaseDoes) {
+  start();
+  host_->settle();
+  audio_.take();
+  const tk::Offset centre = HeadlessHost::rectOf(*host_->findKey("woodblock-tap").at(0)).center();
+  const tk::Offset button = HeadlessHost::rectOf(*host_->findKey("sound-button").at(0)).center();
+  struct Case {
+    const char* name;
+    tk::Offset release;  // where the pointer comes up after pressing the woodblock's centre
+  };
+  int strikes = 0;
+  for (const Case& c : {Case{"on the woodblock", centre}, Case{"on the red field", {300, 400}},
+                        Case{"on a button", button}}) {
+    SCOPED_TRACE(c.name);
+    host_->pointer(TB_POINTER_DOWN, centre.x, centre.y);
+    ++strikes;
+    EXPECT_EQ(home().control(), BounceControl::playFromStart) << "bounces on the press";
+    const auto calls = audio_.take();
+    EXPECT_EQ(calls.empty() ? "" : calls.front(), "tap:resume") << "knocks on the press";
+    host_->pump(kFrameInterval);
+    EXPECT_EQ(meritText(), "当前功德: " + std::to_string(strikes)) << "counted before the release";
+
+    host_->pointer(TB_POINTER_UP, c.release.x, c.release.y);
+    host_->pump(kFrameInterval);
+    EXPECT_EQ(meritText(), "当前功德: " + std::to_string(strikes)) << "the release adds nothing";
+    EXPECT_TRUE(audio_.take().empty());
+    EXPECT_TRUE(home().soundOn()) << "a button under the release is not clicked";
+  }
+}
+
+TEST_F(HomeScreen, ButtonsStillActOnRelease) {
+  start();
+  host_->settle();
+  const tk::Offset sound = HeadlessHost::rectOf(*host_->findKey("sound-button").at(0)).center();
+  host_->pointer(TB_POINTER_DOWN, sound.x, sound.y);
+  EXPECT_TRUE(home().soundOn()) << "a press alone does not click";
+  host_->pointer(TB_POINTER_UP, sound.x, sound.y);
+  EXPECT_FALSE(home().soundOn()) << "the release inside clicks";
+
+  host_->pointer(TB_POINTER_DOWN, sound.x, sound.y);
+  host_->pointer(TB_POINTER_UP, 300, 400);
+  EXPECT_FALSE(home().soundOn()) << "a release outside cancels";
+}
+
 TEST_F(HomeScreen, AboutTwiceGivesTwoStates) {
   start();
   std::vector<const tk::State*> states;

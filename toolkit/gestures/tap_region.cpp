@@ -27,9 +27,10 @@ void TapRegion::paint(RenderElement& self, cairo_t* cr, Offset origin) const {
   cairo_restore(cr);
 }
 
-WidgetPtr gestureDetector(std::function<void()> on_tap, WidgetPtr child, Key key, Focusable focusable) {
+WidgetPtr gestureDetector(std::function<void()> on_tap, WidgetPtr child, Key key, Focusable focusable,
+                          TapTrigger trigger) {
   return make<TapRegion>(TapRegion::Callbacks{nullptr, std::move(on_tap), nullptr}, std::move(child),
-                         std::move(key), focusable);
+                         std::move(key), focusable, trigger);
 }
 
 }  // namespace tk

@@ -10,6 +10,10 @@ namespace tk {
 // Whether a region takes the keyboard focus (Tab moves it; Space or Enter taps the focused region).
 enum class Focusable { no, yes, autofocus };
 
+// When a pointer taps: on release inside the region (buttons), or as it goes down (a struck instrument, whose
+// release then does nothing more). Keys tap on press either way.
+enum class TapTrigger { release, press };
+
 class TapRegion : public RenderWidget {
  public:
   struct Callbacks {
@@ -19,14 +23,17 @@ class TapRegion : public RenderWidget {
   };
 
   // Without callbacks the region only absorbs presses, so nothing beneath it sees them.
-  TapRegion(Callbacks callbacks, WidgetPtr child, Key key = {}, Focusable focusable = Focusable::no)
+  TapRegion(Callbacks callbacks, WidgetPtr child, Key key = {}, Focusable focusable = Focusable::no,
+            TapTrigger trigger = TapTrigger::release)
       : RenderWidget(std::move(key)),
         callbacks_(std::move(callbacks)),
         child_(std::move(child)),
-        focusable_(focusable) {}
+        focusable_(focusable),
+        trigger_(trigger) {}
 
   const Callbacks& callbacks() const { return callbacks_; }
   Focusable focusable() const { return focusable_; }
+  TapTrigger trigger() const { return trigger_; }
   std::vector<WidgetPtr> children() const override {
     if (child_) return {child_};
     return {};
@@ -42,11 +49,12 @@ class TapRegion : public RenderWidget {
   Callbacks callbacks_;
   WidgetPtr child_;
   Focusable focusable_;
+  TapTrigger trigger_;
 };
 
 // A tap region with only a tap handler, and no look of its own.
 WidgetPtr gestureDetector(std::function<void()> on_tap, WidgetPtr child, Key key = {},
-                          Focusable focusable = Focusable::no);
+                          Focusable focusable = Focusable::no, TapTrigger trigger = TapTrigger::release);
 
 // Marks a route's subtree: keyboard focus moves among the focusable regions of the topmost scope only.
 class FocusScope : public RenderWidget {

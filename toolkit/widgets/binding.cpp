@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <functional>
+#include <utility>
 
 #include "toolkit/animation/ticker.h"
 #include "toolkit/binding/host.h"
@@ -160,6 +161,12 @@ void WidgetsBinding::handlePointer(const TbPointerEvent& event) {
       }
       pointer_target_ = tapTargetAt(root_.get(), position);
       if (!pointer_target_) return;
+      if (tapRegionOf(pointer_target_)->trigger() == TapTrigger::press) {
+        // Struck now: the press is spent, so its release finds no target.
+        auto on_tap = tapRegionOf(std::exchange(pointer_target_, nullptr))->callbacks().on_tap;
+        if (on_tap) on_tap();
+        return;
+      }
       if (auto& on_down = tapRegionOf(pointer_target_)->callbacks().on_down)
         on_down(position - pointer_target_->globalOffset());
       return;
