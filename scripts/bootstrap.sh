@@ -1,22 +1,39 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Tokbell need and the machine lacks.
+# Installs the Debian packages a role needs and the machine lacks:
+#   run   building and running the program (scripts/run.sh)
+#   test  all of run, plus building and running every test and benchmark (scripts/test.sh; the default)
 # Idempotent: when everything is present it only asks dpkg and returns.
 set -euo pipefail
 
-packages=(
+role=${1:-test}
+
+run_packages=(
   # build
   pkg-config libgtk-3-dev libcairo2-dev libpango1.0-dev librsvg2-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   libcurl4-openssl-dev nlohmann-json3-dev
-  cmake ninja-build g++ libgtest-dev libbenchmark-dev
+  cmake ninja-build g++ librsvg2-bin
   # run: decoders, sinks, fonts
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa gstreamer1.0-pulseaudio
   fonts-noto-cjk
-  # test: displays, input, screenshots, TLS, leak check, desktop files
+)
+
+test_packages=(
+  libgtest-dev libbenchmark-dev
+  # displays, input, screenshots, TLS, leak check, desktop files
   xvfb weston xdotool x11-utils imagemagick openssl ca-certificates python3 valgrind
-  desktop-file-utils appstream librsvg2-bin dpkg-dev file binutils
+  desktop-file-utils appstream dpkg-dev file binutils
   libx11-dev libxtst-dev
 )
+
+case "$role" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
