@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/codec/json_reader.h"
+
 namespace tb::codec {
 
 struct MethodCall {
@@ -28,7 +30,9 @@ inline std::string encodeCall(const MethodCall& call) {
 }
 
 inline std::optional<MethodCall> decodeCall(std::string_view bytes) {
-  auto json = nlohmann::json::parse(bytes, nullptr, false);
+  JsonRead read = readJson(bytes);
+  if (!read.document) return std::nullopt;
+  nlohmann::json& json = *read.document;
   if (!json.is_object() || !json.contains("method") || !json["method"].is_string()) return std::nullopt;
   return MethodCall{json["method"].get<std::string>(), json.value("args", nlohmann::json())};
 }
@@ -42,8 +46,9 @@ inline std::string encodeError(std::string_view message) {
 }
 
 inline std::optional<Reply> decodeReply(std::string_view bytes) {
-  auto json = nlohmann::json::parse(bytes, nullptr, false);
-  if (!json.is_object()) return std::nullopt;
+  JsonRead read = readJson(bytes);
+  if (!read.document || !read.document->is_object()) return std::nullopt;
+  nlohmann::json& json = *read.document;
   if (json.contains("error") && json["error"].is_string())
     return Reply{false, {}, json["error"].get<std::string>()};
   if (json.contains("result")) return Reply{true, json["result"], {}};

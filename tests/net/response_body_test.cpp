@@ -16,6 +16,10 @@ void PrintTo(const BodyCase& c, std::ostream* out) {
   *out << c.name;
 }
 
+std::string nestedArrays(std::size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
 class ResponseBody : public ::testing::TestWithParam<BodyCase> {};
 
 TEST_P(ResponseBody, ParsesOnlyWhatIsLabelledJson) {
@@ -41,6 +45,10 @@ INSTANTIATE_TEST_SUITE_P(
                  nlohmann::json::array({"\xEF\xBF\xBD"})},
         BodyCase{"broken_json_fails", "application/json", "{", std::nullopt},
         BodyCase{"trailing_garbage_fails", "application/json", "{} {}", std::nullopt},
+        BodyCase{"number_beyond_a_double_fails", "application/json", R"({"version":1e400})", std::nullopt},
+        BodyCase{"deep_nesting_fails", "application/json", nestedArrays(100000), std::nullopt},
+        BodyCase{"nesting_at_the_limit_parses", "application/json", nestedArrays(512),
+                 nlohmann::json::parse(nestedArrays(512))},
         BodyCase{"unparsable_label_fails", "application", "{}", std::nullopt},
         BodyCase{"empty_label_fails", "", "{}", std::nullopt}),
     [](const ::testing::TestParamInfo<BodyCase>& info) { return info.param.name; });

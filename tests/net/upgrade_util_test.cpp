@@ -5,6 +5,8 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "tests/net/glib_wait.h"
 #include "tests/net/scripted_https_server.h"
@@ -55,6 +57,13 @@ json paddedDocument(std::size_t size) {
                         json::array({tail, 1})})}};
 }
 
+// A JSON-labelled body made of [text, count] parts, each text repeated count times.
+json jsonParts(const std::vector<std::pair<std::string, std::size_t>>& parts) {
+  json list = json::array();
+  for (const auto& [text, count] : parts) list.push_back(json::array({text, count}));
+  return {{"headers", testing::headerList({{"Content-Type", "application/json"}})}, {"body_parts", list}};
+}
+
 const json kGood = served("application/json", R"({"version":"1.2.0"})");
 
 const std::vector<UpdateCase>& updateCases() {
@@ -86,6 +95,21 @@ const std::vector<UpdateCase>& updateCases() {
        "1.\xEF\xBF\xBD"
        "2",
        ""},
+      // Hostile documents: each one is a failed check with one line, never an abort or a stack overflow.
+      {"number_beyond_a_double", served("application/json", R"({"version":1e400})"), "", "number overflow"},
+      {"member_beyond_a_double", served("application/json", R"({"version":"1.2.0","size":-1e400})"), "",
+       "number overflow"},
+      {"nested_100k_deep", jsonParts({{"[", 100000}, {"]", 100000}}), "", "deeper than 512"},
+      {"version_nested_100k_deep", jsonParts({{R"({"version":)", 1}, {"{\"a\":", 100000}, {"}", 100001}}), "",
+       "deeper than 512"},
+      {"unclosed_100k_deep", jsonParts({{"[", 100000}}), "", "deeper than 512"},
+      {"byte_order_mark", served("application/json", "\xEF\xBB\xBF{\"version\":\"1.2.0\"}"), "1.2.0", ""},
+      {"duplicate_version", served("application/json", R"({"version":"1.0.0","version":"1.2.0"})"), "1.2.0",
+       ""},
+      // The check gives the text whole; the prompt is what shortens it for showing.
+      {"huge_version", jsonParts({{R"({"version":")", 1}, {"9", 1000000}, {R"("})", 1}}),
+       std::string(1000000, '9'), ""},
+      {"huge_unclosed_string", jsonParts({{R"({"version":")", 1}, {"9", 1000000}}), "", "not valid JSON"},
       {"not_found", with(kGood, {{"status", 404}}), "", "status 404"},
       {"server_error", with(kGood, {{"status", 500}}), "", "status 500"},
       {"moved", {{"status", 301}, {"headers", testing::headerList({{"Location", "/plain"}})}}, "1.2.0", ""},
@@ -194,6 +218,7 @@ TEST_P(UpdateCheckCases, AnswersAndPrints) {
   } else {
     EXPECT_NE(printed.find(c.diagnostic), std::string::npos) << printed;
     EXPECT_EQ(printed.find('\n'), printed.size() - 1) << "one line: " << printed;
+    EXPECT_LT(printed.size(), 1024u) << "a line, not the document: " << printed.substr(0, 300);
   }
 }
 

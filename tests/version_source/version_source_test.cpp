@@ -59,6 +59,10 @@ void PrintTo(const RecordCase& c, std::ostream* out) {
   *out << c.name;
 }
 
+std::string nestedArrays(std::size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
 class VersionRecords : public VersionSourceTest, public ::testing::WithParamInterface<RecordCase> {};
 
 TEST_P(VersionRecords, AnswerFromTheRecord) {
@@ -76,19 +80,23 @@ TEST_P(VersionRecords, AnswerFromTheRecord) {
 
 INSTANTIATE_TEST_SUITE_P(
     Records, VersionRecords,
-    ::testing::Values(RecordCase{"text", R"({"version":"1.0.2"})", "1.0.2"},
-                      RecordCase{"text_kept_as_is", R"({"version":"v1.0 beta","name":"tokbell"})",
-                                 "v1.0 beta"},
-                      RecordCase{"missing", std::nullopt, ""}, RecordCase{"empty_file", "", ""},
-                      RecordCase{"not_json", R"({"version":)", ""},
-                      RecordCase{"invalid_utf8", "{\"version\":\"1.\xFF\"}", ""},
-                      RecordCase{"not_an_object", R"(["1.0.2"])", ""},
-                      RecordCase{"bare_text", R"("1.0.2")", ""},
-                      RecordCase{"no_version", R"({"name":"tokbell"})", ""},
-                      RecordCase{"null_version", R"({"version":null})", ""},
-                      RecordCase{"number_version", R"({"version":3})", std::nullopt},
-                      RecordCase{"true_version", R"({"version":true})", std::nullopt},
-                      RecordCase{"object_version", R"({"version":{"major":1}})", std::nullopt}),
+    ::testing::Values(
+        RecordCase{"text", R"({"version":"1.0.2"})", "1.0.2"},
+        RecordCase{"text_kept_as_is", R"({"version":"v1.0 beta","name":"tokbell"})", "v1.0 beta"},
+        RecordCase{"missing", std::nullopt, ""}, RecordCase{"empty_file", "", ""},
+        RecordCase{"not_json", R"({"version":)", ""},
+        RecordCase{"invalid_utf8", "{\"version\":\"1.\xFF\"}", ""},
+        RecordCase{"not_an_object", R"(["1.0.2"])", ""},
+        RecordCase{"number_beyond_a_double", R"({"version":"1.0.2","size":1e400})", ""},
+        RecordCase{"deep_member", R"({"version":"1.0.2","x":)" + nestedArrays(100000) + "}", ""},
+        RecordCase{"deep_version", R"({"version":)" + nestedArrays(100000) + "}", ""},
+        RecordCase{"byte_order_mark", "\xEF\xBB\xBF{\"version\":\"1.0.2\"}", "1.0.2"},
+        RecordCase{"duplicate_version", R"({"version":"1.0.1","version":"1.0.2"})", "1.0.2"},
+        RecordCase{"bare_text", R"("1.0.2")", ""}, RecordCase{"no_version", R"({"name":"tokbell"})", ""},
+        RecordCase{"null_version", R"({"version":null})", ""},
+        RecordCase{"number_version", R"({"version":3})", std::nullopt},
+        RecordCase{"true_version", R"({"version":true})", std::nullopt},
+        RecordCase{"object_version", R"({"version":{"major":1}})", std::nullopt}),
     [](const ::testing::TestParamInfo<RecordCase>& info) { return info.param.name; });
 
 // Checks that a record that exists but cannot be read (a folder in its place) gives empty text.

@@ -1,6 +1,8 @@
 // JSON only by label: a server that says text/plain gets its body back as text, however JSON-like it is.
 #include "plugins/http/library/response_body.h"
 
+#include "engine/codec/json_reader.h"
+
 #include "plugins/http/library/media_type.h"
 #include "plugins/http/library/utf8_text.h"
 
@@ -16,11 +18,9 @@ tk::Result<nlohmann::json> readResponseBody(const HttpResponse& response) {
   }
   std::string text = decodeUtf8Lossy(response.body);
   if (!labelled_json || text.empty()) return nlohmann::json(std::move(text));
-  try {
-    return nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& error) {
-    return tk::Error{std::string("the body is not valid JSON: ") + error.what()};
-  }
+  tb::codec::JsonRead read = tb::codec::readJson(text);
+  if (!read.document) return tk::Error{"the body is not valid JSON: " + read.error};
+  return std::move(*read.document);
 }
 
 }  // namespace tokbell

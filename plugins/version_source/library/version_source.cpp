@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/codec/json_reader.h"
+
 namespace tokbell {
 
 namespace {
@@ -31,8 +33,9 @@ tk::Result<std::string> readRecord(const std::filesystem::path& record) {
   g_autofree gchar* contents = nullptr;
   gsize length = 0;
   if (!g_file_get_contents(record.c_str(), &contents, &length, nullptr)) return std::string();
-  const auto document = nlohmann::json::parse(std::string_view(contents, length), nullptr, false);
-  if (document.is_discarded() || !document.is_object()) return std::string();
+  const tb::codec::JsonRead read = tb::codec::readJson(std::string_view(contents, length));
+  if (!read.document || !read.document->is_object()) return std::string();
+  const nlohmann::json& document = *read.document;
   const auto version = document.find("version");
   if (version == document.end() || version->is_null()) return std::string();
   if (version->is_string()) return version->get<std::string>();
