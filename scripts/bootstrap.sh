@@ -20,8 +20,8 @@ run_packages=(
 
 test_packages=(
   libgtest-dev libbenchmark-dev
-  # displays, input, screenshots, TLS, leak check, desktop files
-  xvfb weston xdotool x11-utils imagemagick openssl ca-certificates python3 valgrind
+  # displays, a sound server, input, screenshots, TLS, leak check, desktop files
+  xvfb weston pulseaudio xdotool x11-utils imagemagick openssl ca-certificates python3 valgrind
   desktop-file-utils appstream dpkg-dev file binutils
   libx11-dev libxtst-dev
 )

@@ -55,7 +55,8 @@ class _MyHomePageState : public tk::StateOf<MyHomePage> {
   std::int64_t credit_ = 0;
   BounceControl control_ = BounceControl::stop;
   AudioPlayer tapPlayer_;
-  AudioPlayer mantraPlayer_;
+  // The looping chant needs no prompt start, so it buffers deeply and wakes the process rarely.
+  AudioPlayer mantraPlayer_{OutputLatency::high};
   bool mantraPlaying_ = false;
   bool soundOn_ = true;
   std::optional<tk::TimerId> autoTapTimer_;

@@ -2,7 +2,8 @@
 //
 // Every call carries the player's id under "playerId"; every call is answered, with null on success or an
 // error text. Calls on one player are carried out in the order they were sent.
-//   create          {playerId}                      a new, silent player
+//   create          {playerId, latency?: low|high}  a new, silent player; low (the default) sounds promptly,
+//                                                   high buffers deeply and wakes the process rarely
 //   setSource       {playerId, path}                the sound at "assets/<path>" of the bundle; answered once
 //   it
 //                                                   is ready to play (prerolled) or has failed
@@ -34,6 +35,7 @@ namespace key {
 inline constexpr const char* kPlayerId = "playerId";
 inline constexpr const char* kPath = "path";
 inline constexpr const char* kMode = "mode";
+inline constexpr const char* kLatency = "latency";
 inline constexpr const char* kState = "state";
 inline constexpr const char* kError = "error";
 }  // namespace key
@@ -51,6 +53,19 @@ inline constexpr const char* toText(ReleaseMode mode) {
 inline std::optional<ReleaseMode> releaseModeFromText(std::string_view text) {
   if (text == "once") return ReleaseMode::once;
   if (text == "loop") return ReleaseMode::loop;
+  return std::nullopt;
+}
+
+// How far ahead a player's output is filled: little for a prompt start, much for long sounds that need none.
+enum class OutputLatency { low, high };
+
+inline constexpr const char* toText(OutputLatency latency) {
+  return latency == OutputLatency::high ? "high" : "low";
+}
+
+inline std::optional<OutputLatency> outputLatencyFromText(std::string_view text) {
+  if (text == "low") return OutputLatency::low;
+  if (text == "high") return OutputLatency::high;
   return std::nullopt;
 }
 

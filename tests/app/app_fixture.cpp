@@ -33,6 +33,8 @@ void AudioRecorder::handle(TbMessenger* messenger, GBytes* message, TbMessageRes
   std::string entry = self->names_[id] + ":" + call->method;
   if (call->args.contains(audio_protocol::key::kPath))
     entry += " " + call->args[audio_protocol::key::kPath].get<std::string>();
+  if (call->args.contains(audio_protocol::key::kLatency))
+    entry += " " + call->args[audio_protocol::key::kLatency].get<std::string>();
   if (call->args.contains(audio_protocol::key::kMode))
     entry += " " + call->args[audio_protocol::key::kMode].get<std::string>();
   self->calls_.push_back(entry);

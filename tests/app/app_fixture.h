@@ -18,7 +18,7 @@ namespace tokbell::testing {
 using tk::testing::HeadlessHost;
 using tk::testing::kFrameInterval;
 
-// Answers every audio call with success and keeps them as "tap:resume", "mantra:setReleaseMode loop", ...
+// Answers every audio call with success and keeps them as "tap:create low", "mantra:setReleaseMode loop", ...
 class AudioRecorder {
  public:
   void attach(TbMessenger* messenger);

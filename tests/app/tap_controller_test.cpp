@@ -17,7 +17,7 @@ TEST_F(TapController, FirstStartCountsFromZeroKnocksAndStartsTheMantraOnce) {
   EXPECT_EQ(meritText(), "当前功德: 0");
   EXPECT_TRUE(home().soundOn());
   EXPECT_EQ(audio_.take(),
-            (Calls{"tap:create", "mantra:create", "tap:setSource music/tokbell.mp3",
+            (Calls{"tap:create low", "mantra:create high", "tap:setSource music/tokbell.mp3",
                    "mantra:setSource music/the_great_compassion_mantra.mp3", "mantra:setReleaseMode loop"}))
       << "players are made with the state, their sounds set at set-up, nothing played";
 

@@ -18,7 +18,9 @@ std::string freshPlayerId() {
 
 }  // namespace
 
-AudioPlayer::AudioPlayer() : id_(freshPlayerId()), created_(command(protocol::method::kCreate)) {}
+AudioPlayer::AudioPlayer(OutputLatency latency)
+    : id_(freshPlayerId()),
+      created_(command(protocol::method::kCreate, {{protocol::key::kLatency, protocol::toText(latency)}})) {}
 
 AudioPlayer::AudioPlayer(AudioPlayer&& other) noexcept
     : id_(std::exchange(other.id_, {})), created_(other.created_) {}

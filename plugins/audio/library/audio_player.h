@@ -1,6 +1,7 @@
 // An audio player of the native audio plugin, as the app uses it: independent players, one id each.
 //
-//  - create: the constructor makes the player in the plugin;
+//  - create: the constructor makes the player in the plugin, with a prompt (low) or a deep (high) output
+//  buffer;
 //  - setSource(path): the sound at "assets/<path>" of the bundle, prepared at once so a resume is quick;
 //  - setReleaseMode: play once (the default) or loop;
 //  - resume: starts or goes on; an ended play-once sound starts again from its beginning;
@@ -19,11 +20,12 @@ namespace tokbell {
 
 using ReleaseMode = audio_protocol::ReleaseMode;
 using PlaybackState = audio_protocol::PlaybackState;
+using OutputLatency = audio_protocol::OutputLatency;
 
 class AudioPlayer {
  public:
   // Makes a player with a fresh id in the plugin; created() tells how that went.
-  AudioPlayer();
+  explicit AudioPlayer(OutputLatency latency = OutputLatency::low);
   AudioPlayer(const AudioPlayer&) = delete;
   AudioPlayer& operator=(const AudioPlayer&) = delete;
   AudioPlayer(AudioPlayer&& other) noexcept;

@@ -1,4 +1,4 @@
-// Sink creation: the environment's description, or autoaudiosink tuned for low latency.
+// Sink creation: the environment's description, or the first output that opens, with a sized buffer.
 #include "plugins/audio/native/audio_sink.h"
 
 #include <gst/audio/audio.h>
@@ -9,11 +9,19 @@ namespace tokbell::audio {
 
 namespace {
 
-// Signal handler for GstBin::element-added on autoaudiosink: shortens the buffer of the device sink it
-// picks. Runs in the thread that changes the sink's state (the main thread) and touches only the element.
-void output_added_cb(GstBin*, GstElement* element, gpointer) {
-  if (!GST_IS_AUDIO_BASE_SINK(element)) return;
-  g_object_set(element, "buffer-time", kOutputBufferUs, "latency-time", kOutputPeriodUs, nullptr);
+// In order of preference: the desktop's sound server, then the sound card directly.
+constexpr const char* kOutputFactories[] = {"pulsesink", "alsasink"};
+
+// A device sink that has connected to its server or opened its device, or null.
+ElementRef openOutput(const char* factory) {
+  ElementRef sink = adoptFloating(gst_element_factory_make(factory, nullptr));
+  if (!sink) return nullptr;
+  // Opening is what tells a working output from an absent one; the pipeline takes the sink as it is.
+  if (gst_element_set_state(sink.get(), GST_STATE_READY) != GST_STATE_CHANGE_SUCCESS) {
+    gst_element_set_state(sink.get(), GST_STATE_NULL);
+    return nullptr;
+  }
+  return sink;
 }
 
 ElementRef makeFallbackSink() {
@@ -25,7 +33,11 @@ ElementRef makeFallbackSink() {
 
 }  // namespace
 
-SinkOrError makeAudioSink() {
+OutputBuffer outputBufferFor(audio_protocol::OutputLatency latency) {
+  return latency == audio_protocol::OutputLatency::high ? kHighLatencyBuffer : kLowLatencyBuffer;
+}
+
+SinkOrError makeAudioSink(audio_protocol::OutputLatency latency) {
   const char* description = std::getenv(kSinkEnvironmentVariable);
   if (description && *description) {
     g_autoptr(GError) error = nullptr;
@@ -38,14 +50,17 @@ SinkOrError makeAudioSink() {
     }
     return {std::move(sink), {}};
   }
-  ElementRef sink = adoptFloating(gst_element_factory_make("autoaudiosink", nullptr));
-  if (!sink) {
-    ElementRef fallback = makeFallbackSink();
-    if (!fallback) return {nullptr, "no audio sink is installed"};
-    return {std::move(fallback), {}};
+  for (const char* factory : kOutputFactories) {
+    ElementRef sink = openOutput(factory);
+    if (!sink) continue;
+    // Read when the stream is negotiated, after READY, so setting them on the opened sink still counts.
+    const OutputBuffer buffer = outputBufferFor(latency);
+    g_object_set(sink.get(), "buffer-time", buffer.buffer_us, "latency-time", buffer.period_us, nullptr);
+    return {std::move(sink), {}};
   }
-  g_signal_connect(sink.get(), "element-added", G_CALLBACK(output_added_cb), nullptr);
-  return {std::move(sink), {}};
+  ElementRef fallback = makeFallbackSink();
+  if (!fallback) return {nullptr, "no audio sink is installed"};
+  return {std::move(fallback), {}};
 }
 
 }  // namespace tokbell::audio

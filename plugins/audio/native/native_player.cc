@@ -48,8 +48,9 @@ ElementRef makeElement(const char* factory, const char* name, std::string& missi
 }
 
 // filesrc ! decodebin ! audioconvert ! audioresample ! sink, the decoder linked once it knows the stream.
-PipelineOrError buildPipeline(const std::string& name, const std::filesystem::path& file) {
-  SinkOrError sink = makeAudioSink();
+PipelineOrError buildPipeline(const std::string& name, const std::filesystem::path& file,
+                              audio_protocol::OutputLatency latency) {
+  SinkOrError sink = makeAudioSink(latency);
   if (!sink.sink) return {nullptr, sink.error};
   std::string missing;
   ElementRef source = makeElement("filesrc", "source", missing);
@@ -89,7 +90,8 @@ std::string errorText(GstMessage* message) {
 
 }  // namespace
 
-NativePlayer::NativePlayer(std::string id) : id_(std::move(id)) {}
+NativePlayer::NativePlayer(std::string id, audio_protocol::OutputLatency latency)
+    : id_(std::move(id)), latency_(latency) {}
 
 NativePlayer::~NativePlayer() {
   finishLoading(Outcome::failure("the player was released"));
@@ -106,7 +108,7 @@ void NativePlayer::setSource(const std::filesystem::path& file, Completion done)
 
   std::error_code ignored;
   if (!std::filesystem::is_regular_file(file, ignored)) return fail("no sound file at " + file.string());
-  PipelineOrError built = buildPipeline(id_, file);
+  PipelineOrError built = buildPipeline(id_, file, latency_);
   if (!built.pipeline) return fail(built.error);
   pipeline_ = std::move(built.pipeline);
   BusRef bus(gst_element_get_bus(pipeline_.get()));

@@ -32,7 +32,7 @@ class NativePlayer {
  public:
   using Completion = std::function<void(const Outcome&)>;
 
-  explicit NativePlayer(std::string id);
+  NativePlayer(std::string id, audio_protocol::OutputLatency latency);
   NativePlayer(const NativePlayer&) = delete;
   NativePlayer& operator=(const NativePlayer&) = delete;
   // Answers a pending setSource with a failure and releases the pipeline.
@@ -70,8 +70,9 @@ class NativePlayer {
   bool seekToStart(Flush flush);
 
   std::string id_;
-  ElementRef pipeline_;  // null while no sound is set, or after it failed
-  guint bus_watch_ = 0;  // the bus watch source on the main context
+  audio_protocol::OutputLatency latency_;  // sizes the output buffer of every pipeline this player builds
+  ElementRef pipeline_;                    // null while no sound is set, or after it failed
+  guint bus_watch_ = 0;                    // the bus watch source on the main context
   audio_protocol::ReleaseMode mode_ = audio_protocol::ReleaseMode::once;
   Completion loading_;              // the pending setSource answer, until prerolled or failed
   std::string failure_;             // why the sound failed, when it did

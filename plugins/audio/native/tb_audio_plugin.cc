@@ -65,7 +65,10 @@ void handle_call(AudioPlugin& plugin, const tb::codec::MethodCall& call, TbMessa
   if (!id || id->empty()) return fail("the audio call " + call.method + " names no player");
   if (call.method == protocol::method::kCreate) {
     if (plugin.players.count(*id)) return fail("the audio player " + *id + " exists already");
-    plugin.players.emplace(*id, std::make_unique<NativePlayer>(*id));
+    const std::string* text = string_arg(call.args, protocol::key::kLatency);
+    auto latency = text ? protocol::outputLatencyFromText(*text) : protocol::OutputLatency::low;
+    if (!latency) return fail("create takes a latency of low or high");
+    plugin.players.emplace(*id, std::make_unique<NativePlayer>(*id, *latency));
     return send_outcome(messenger, response, Outcome::success());
   }
   auto found = plugin.players.find(*id);

@@ -16,6 +16,7 @@ namespace {
 
 using nlohmann::json;
 using tokbell::AudioPlayer;
+using tokbell::OutputLatency;
 using tokbell::PlaybackState;
 using tokbell::ReleaseMode;
 namespace protocol = tokbell::audio_protocol;
@@ -83,7 +84,7 @@ std::string call(const std::string& method, const std::string& id, json extra = 
 // player, and only as later events.
 TEST_F(AudioPlayerTest, SendsEachCommandInOrderNamingItsPlayer) {
   AudioPlayer tap;
-  AudioPlayer mantra;
+  AudioPlayer mantra(OutputLatency::high);
   tap.setSource("music/tokbell.mp3");
   mantra.setSource("music/the_great_compassion_mantra.mp3");
   mantra.setReleaseMode(ReleaseMode::loop);
@@ -98,8 +99,8 @@ TEST_F(AudioPlayerTest, SendsEachCommandInOrderNamingItsPlayer) {
   host.loop().runPending();
   const std::string t = tap.id(), m = mantra.id();
   EXPECT_EQ(sent(), (std::vector<std::string>{
-                        call("create", t),
-                        call("create", m),
+                        call("create", t, {{"latency", "low"}}),
+                        call("create", m, {{"latency", "high"}}),
                         call("setSource", t, {{"path", "music/tokbell.mp3"}}),
                         call("setSource", m, {{"path", "music/the_great_compassion_mantra.mp3"}}),
                         call("setReleaseMode", m, {{"mode", "loop"}}),

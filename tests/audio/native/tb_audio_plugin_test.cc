@@ -12,6 +12,7 @@
 
 #include "plugins/audio/audio_protocol.h"
 #include "plugins/audio/testing/audio_rig.h"
+#include "plugins/audio/testing/pulse_server.h"
 #include "plugins/audio/testing/sink_tap.h"
 #include "plugins/audio/testing/temporary_bundle.h"
 #include "plugins/audio/testing/test_sounds.h"
@@ -21,6 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using tokbell::audio::testing::AudioRig;
 using tokbell::audio::testing::kTappedSink;
+using tokbell::audio::testing::PulseServer;
 using tokbell::audio::testing::RenderedBuffer;
 using tokbell::audio::testing::SinkTap;
 using tokbell::audio::testing::TemporaryBundle;
@@ -456,6 +458,8 @@ TEST_F(AudioPluginTest, CallsAreAnsweredOrRefusedWithAReason) {
       {"player id not text", encoded(method::kResume, {{key::kPlayerId, 7}}), false, "names no player"},
       {"unknown player", encoded(method::kResume, {{key::kPlayerId, "stranger"}}), false, "no audio player"},
       {"create twice", encoded(method::kCreate, {{key::kPlayerId, "known"}}), false, "exists"},
+      {"unknown latency", encoded(method::kCreate, {{key::kPlayerId, "other"}, {key::kLatency, "soon"}}),
+       false, "latency"},
       {"unknown method", encoded("pause", {{key::kPlayerId, "known"}}), false, "unknown audio method"},
       {"bad mode", encoded(method::kSetReleaseMode, {{key::kPlayerId, "known"}, {key::kMode, "twice"}}),
        false, "mode"},
@@ -515,20 +519,36 @@ TEST_F(AudioPluginTest, UnusableSinkIsReported) {
   EXPECT_NE(loaded->error.find("cannot make the sink"), std::string::npos) << loaded->error;
 }
 
-// Checks that without a chosen sink the default output plays, on a device or on the fallback fake sink when
-// the machine has none.
-TEST_F(AudioPluginTest, DefaultOutputPlaysWithOrWithoutADevice) {
+// Checks that without a chosen sink the default output plays, on the sound server for a prompt and for a
+// deeply buffered player alike, and on the fallback fake sink when there is no output at all.
+TEST_F(AudioPluginTest, DefaultOutputPlaysWithOrWithoutASoundServer) {
   rig.reset();
   const char* chosen = g_getenv("TOKBELL_AUDIO_SINK");
   const std::optional<std::string> saved = chosen ? std::optional<std::string>(chosen) : std::nullopt;
   g_unsetenv("TOKBELL_AUDIO_SINK");
-  rig = std::make_unique<AudioRig>(bundle.dir(), std::nullopt);
-  ASSERT_TRUE(answeredOk(rig->callPlayer(method::kCreate, "p")));
-  auto loaded = rig->callPlayer(method::kSetSource, "p", {{key::kPath, "music/short.wav"}});
-  EXPECT_TRUE(answeredOk(loaded)) << describe(loaded);
-  EXPECT_TRUE(answeredOk(command(method::kResume, "p")));
-  EXPECT_TRUE(rig->waitForState("p", "completed"));
-  rig.reset();
+  for (bool server_runs : {true, false}) {
+    SCOPED_TRACE(server_runs ? "sound server" : "no output");
+    std::optional<PulseServer> server;
+    if (server_runs) {
+      server.emplace();
+      ASSERT_TRUE(server->running()) << server->startError();
+    } else {
+      g_setenv("PULSE_SERVER", ("unix:" + (bundle.dir() / "no-server").string()).c_str(), TRUE);
+      g_setenv("ALSA_CONFIG_PATH", (bundle.dir() / "no-alsa.conf").c_str(), TRUE);
+    }
+    rig = std::make_unique<AudioRig>(bundle.dir(), std::nullopt);
+    for (const char* latency : {"low", "high"}) {
+      const std::string id = std::string("p-") + latency;
+      ASSERT_TRUE(answeredOk(rig->callPlayer(method::kCreate, id, {{key::kLatency, latency}})));
+      auto loaded = rig->callPlayer(method::kSetSource, id, {{key::kPath, "music/short.wav"}});
+      EXPECT_TRUE(answeredOk(loaded)) << describe(loaded);
+      EXPECT_TRUE(answeredOk(command(method::kResume, id)));
+      EXPECT_TRUE(rig->waitForState(id, "completed")) << latency;
+    }
+    rig.reset();
+    g_unsetenv("PULSE_SERVER");
+    g_unsetenv("ALSA_CONFIG_PATH");
+  }
   if (saved) g_setenv("TOKBELL_AUDIO_SINK", saved->c_str(), TRUE);
 }
 
