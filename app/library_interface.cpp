@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "app/main.h"
-#include "engine/include/tokbell_engine/tb_export.h"
+#include "tokbell_engine/tb_export.h"
 #include "toolkit/binding/host.h"
 #include "toolkit/widgets/binding.h"
 

@@ -1,4 +1,4 @@
-#include "tb_link_opener_plugin.h"
+#include "plugins/link_opener/native/tb_link_opener_plugin.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>

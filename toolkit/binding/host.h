@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "engine/include/tokbell_engine/tb_library.h"
+#include "tokbell_engine/tb_library.h"
 
 namespace tk {
 

@@ -39,7 +39,7 @@ struct HostCalls {
   static void sendMessage(void* host, const char* channel, const uint8_t* message, size_t size,
                           TbReplyFn reply, void* user_data) {
     g_autoptr(GBytes) bytes = g_bytes_new(message, size);
-    tb_messenger_send(self(host)->messenger(), channel, bytes, reply, user_data);
+    tb_testing_messenger_send(self(host)->messenger(), channel, bytes, reply, user_data);
   }
 
   static const char* assetDir(void* host) { return self(host)->assetDir().c_str(); }
@@ -53,7 +53,7 @@ void postFromMessenger(void* poster, TbTaskFn fn, void* data) {
 }  // namespace
 
 HeadlessHost::HeadlessHost(Options options) : options_(std::move(options)) {
-  messenger_ = tb_messenger_new(postFromMessenger, this);
+  messenger_ = tb_testing_messenger_new(postFromMessenger, this);
   const TbHostApi api{this,
                       HostCalls::scheduleFrame,
                       HostCalls::postTask,
@@ -77,7 +77,7 @@ HeadlessHost::~HeadlessHost() {
 }
 
 TbPluginRegistrar* HeadlessHost::newRegistrar(const char* plugin_name) {
-  return tb_plugin_registrar_new(plugin_name, messenger_, options_.asset_dir.c_str());
+  return tb_testing_plugin_registrar_new(plugin_name, messenger_, options_.asset_dir.c_str());
 }
 
 void HeadlessHost::runApp(WidgetPtr app) {

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/tb_messenger-private.h"
-#include "engine/core/tb_plugin_registrar-private.h"
+#include "engine/testing/tb_host_testing.h"
 #include "toolkit/foundation/color.h"
 #include "toolkit/loop/fake_loop.h"
 #include "toolkit/widgets/framework.h"

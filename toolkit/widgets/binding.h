@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "engine/include/tokbell_engine/tb_library.h"
+#include "tokbell_engine/tb_library.h"
 #include "toolkit/loop/ui_loop.h"
 #include "toolkit/widgets/framework.h"
 

@@ -9,7 +9,7 @@
 
 #include <glib-object.h>
 
-#include "tb_export.h"
+#include "tokbell_engine/tb_export.h"
 
 G_BEGIN_DECLS
 

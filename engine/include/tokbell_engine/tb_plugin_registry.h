@@ -3,8 +3,8 @@
 
 #include <glib-object.h>
 
-#include "tb_export.h"
-#include "tb_plugin_registrar.h"
+#include "tokbell_engine/tb_export.h"
+#include "tokbell_engine/tb_plugin_registrar.h"
 
 G_BEGIN_DECLS
 

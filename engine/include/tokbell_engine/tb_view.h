@@ -4,9 +4,9 @@
 
 #include <gtk/gtk.h>
 
-#include "tb_export.h"
-#include "tb_plugin_registry.h"
-#include "tb_project.h"
+#include "tokbell_engine/tb_export.h"
+#include "tokbell_engine/tb_plugin_registry.h"
+#include "tokbell_engine/tb_project.h"
 
 G_BEGIN_DECLS
 

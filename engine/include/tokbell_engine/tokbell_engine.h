@@ -1,9 +1,9 @@
 /* The engine's whole public C API, for the shell and the native plugins. */
 #pragma once
 
-#include "tb_export.h"
-#include "tb_messenger.h"
-#include "tb_plugin_registrar.h"
-#include "tb_plugin_registry.h"
-#include "tb_project.h"
-#include "tb_view.h"
+#include "tokbell_engine/tb_export.h"
+#include "tokbell_engine/tb_messenger.h"
+#include "tokbell_engine/tb_plugin_registrar.h"
+#include "tokbell_engine/tb_plugin_registry.h"
+#include "tokbell_engine/tb_project.h"
+#include "tokbell_engine/tb_view.h"

@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 
-#include "engine/core/tb_plugin_registrar-private.h"
 #include "plugins/audio/audio_protocol.h"
 #include "plugins/audio/native/audio_sink.h"
 #include "plugins/audio/native/tb_audio_plugin.h"
@@ -70,8 +69,9 @@ AudioRig::AudioRig(const std::filesystem::path& asset_dir, std::optional<std::st
     g_setenv(kSinkEnvironmentVariable, sink->c_str(), TRUE);
     changed_sink_ = true;
   }
-  messenger_ = tb_messenger_new(post_on_main_context, nullptr);
-  TbPluginRegistrar* registrar = tb_plugin_registrar_new("TbAudioPlugin", messenger_, asset_dir.c_str());
+  messenger_ = tb_testing_messenger_new(post_on_main_context, nullptr);
+  TbPluginRegistrar* registrar =
+      tb_testing_plugin_registrar_new("TbAudioPlugin", messenger_, asset_dir.c_str());
   tb_audio_plugin_register_with_registrar(registrar);
   g_object_unref(registrar);
 }
@@ -95,8 +95,8 @@ AudioRig::~AudioRig() {
 void AudioRig::sendBytes(const std::string& bytes, std::function<void(const tb::codec::Reply&)> answered) {
   ++*outstanding_;
   g_autoptr(GBytes) message = g_bytes_new(bytes.data(), bytes.size());
-  tb_messenger_send(messenger_, audio_protocol::kChannel, message, reply_arrived_cb,
-                    new PendingReply{std::move(answered), outstanding_});
+  tb_testing_messenger_send(messenger_, audio_protocol::kChannel, message, reply_arrived_cb,
+                            new PendingReply{std::move(answered), outstanding_});
 }
 
 std::optional<tb::codec::Reply> AudioRig::call(const std::string& method, nlohmann::json args) {

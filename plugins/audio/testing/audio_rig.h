@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/codec/method_codec.h"
-#include "engine/core/tb_messenger-private.h"
+#include "engine/testing/tb_host_testing.h"
 
 namespace tokbell::audio::testing {
 

@@ -1,5 +1,5 @@
 // The native half: decodes the call, refuses what is not a web address, launches the default handler.
-#include "tb_link_opener_plugin.h"
+#include "plugins/link_opener/native/tb_link_opener_plugin.h"
 
 #include <gio/gio.h>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/gtk/tb_bundle.h"
-#include "engine/gtk/tb_view-private.h"
+#include "engine/testing/tb_view_testing.h"
 #include "tests/shell/engine_view/main_loop_spin.h"
 #include "tests/shell/support/display_servers.h"
 #include "tests/shell/test_core/test_core_hooks.h"
@@ -154,17 +154,18 @@ TEST_F(ViewTest, RegistrarsShareTheMessengerAndAssetFolder) {
 // Checks that the frame clock runs while the library asks for frames, gives each frame a later time, and
 // stops once a frame asks for no more.
 TEST_F(ViewTest, FrameClockRunsOnlyWhileFramesAreAskedFor) {
-  ASSERT_TRUE(spinUntil([] { return tb_view_get_frames_drawn(view_) >= 1 && !tb_view_is_ticking(view_); }))
-      << "the first frame asks for no other";
+  ASSERT_TRUE(spinUntil([] {
+    return tb_testing_view_get_frames_drawn(view_) >= 1 && !tb_testing_view_is_ticking(view_);
+  })) << "the first frame asks for no other";
   auto clear = core<TbTestCoreClearLogFn>("tb_test_core_clear_log");
   auto request = core<TbTestCoreRequestFramesFn>("tb_test_core_request_frames");
   ASSERT_NE(request, nullptr);
   clear();
-  const guint64 before = tb_view_get_frames_drawn(view_);
+  const guint64 before = tb_testing_view_get_frames_drawn(view_);
   request(5);
-  EXPECT_TRUE(tb_view_is_ticking(view_));
-  ASSERT_TRUE(spinUntil([&] { return tb_view_get_frames_drawn(view_) >= before + 5; }));
-  ASSERT_TRUE(spinUntil([] { return !tb_view_is_ticking(view_); })) << "the clock kept running";
+  EXPECT_TRUE(tb_testing_view_is_ticking(view_));
+  ASSERT_TRUE(spinUntil([&] { return tb_testing_view_get_frames_drawn(view_) >= before + 5; }));
+  ASSERT_TRUE(spinUntil([] { return !tb_testing_view_is_ticking(view_); })) << "the clock kept running";
 
   std::vector<long long> times;
   const std::string text = log();

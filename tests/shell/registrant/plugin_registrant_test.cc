@@ -3,8 +3,7 @@
 
 #include <set>
 
-#include "engine/core/tb_messenger-private.h"
-#include "engine/core/tb_plugin_registrar-private.h"
+#include "engine/testing/tb_host_testing.h"
 #include "shell/generated_plugin_registrant.h"
 #include "tests/shell/registrant/fake_plugins.h"
 
@@ -26,7 +25,7 @@ static TbPluginRegistrar* fake_registry_get_registrar(TbPluginRegistry* registry
   FakeRegistry* self = FAKE_REGISTRY(registry);
   tbtest::registrantJournal().push_back(std::string("get ") + name);
   if (self->refused->count(name)) return nullptr;
-  return tb_plugin_registrar_new(name, self->messenger, "assets");
+  return tb_testing_plugin_registrar_new(name, self->messenger, "assets");
 }
 
 // Installs the registry implementation.
@@ -48,7 +47,7 @@ static void fake_registry_class_init(FakeRegistryClass* klass) {
 }
 
 static void fake_registry_init(FakeRegistry* self) {
-  self->messenger = tb_messenger_new([](void*, TbTaskFn fn, void* data) { fn(data); }, nullptr);
+  self->messenger = tb_testing_messenger_new([](void*, TbTaskFn fn, void* data) { fn(data); }, nullptr);
   self->refused = new std::set<std::string>();
 }
 
