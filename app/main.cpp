@@ -1,4 +1,4 @@
-// The app root: title, theme from the brand colour, one locale, and the two routes.
+// The app root: the theme from the brand colour and the two routes.
 #include "app/main.h"
 
 #include "app/about.h"
@@ -15,18 +15,15 @@ void main() {
 }
 
 tk::WidgetPtr MyApp::build(tk::BuildContext&) const {
-  tk::AppConfig config;
-  config.title = "Tokbell";
-  config.theme = tk::ThemeData::light(brandRed);
-  config.theme_animation_duration = tk::Duration{200000};
-  config.supported_locales = {{"en", "US"}};
-  config.debug_show_banner = false;
-  config.routes = {
-      {kHomeRoute, [](tk::BuildContext&) { return tk::make<MyHomePage>("Tokbell"); }},
-      {kAboutRoute, [](tk::BuildContext&) { return tk::make<AboutPage>(); }},
-  };
-  config.initial_route = kHomeRoute;
-  return tk::make<tk::MaterialApp>(std::move(config));
+  return tk::make<tk::MaterialApp>(tk::AppConfig{
+      .theme = tk::ThemeData::light(brandRed),
+      .routes =
+          {
+              {kHomeRoute, [](tk::BuildContext&) { return tk::make<MyHomePage>(TOKBELL_APP_TITLE); }},
+              {kAboutRoute, [](tk::BuildContext&) { return tk::make<AboutPage>(); }},
+          },
+      .initial_route = kHomeRoute,
+  });
 }
 
 }  // namespace tokbell

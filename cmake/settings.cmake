@@ -36,25 +36,10 @@ if(NOT TOKBELL_EFFECTIVE_UPDATE_ENDPOINT_URL MATCHES "^https://")
 endif()
 
 set(TOKBELL_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
-file(CONFIGURE OUTPUT ${TOKBELL_GENERATED_DIR}/tokbell/web_addresses.h
-     CONTENT "// The web addresses this build was configured with (cmake/settings.cmake); generated, do not edit.
-#pragma once
-
-namespace tokbell {
-
-inline constexpr char kPrivacyPolicyUrl[] = \"@TOKBELL_PRIVACY_POLICY_URL@\";
-inline constexpr char kProductWebsiteUrl[] = \"@TOKBELL_PRODUCT_WEBSITE_URL@\";
-inline constexpr char kAuthorWebsiteUrl[] = \"@TOKBELL_AUTHOR_WEBSITE_URL@\";
-inline constexpr char kIconAttributionUrl[] = \"@TOKBELL_ICON_ATTRIBUTION_URL@\";
-inline constexpr char kUpdateEndpointUrl[] = \"@TOKBELL_EFFECTIVE_UPDATE_ENDPOINT_URL@\";
-
-}  // namespace tokbell
-"
-     @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/web_addresses.h.in ${TOKBELL_GENERATED_DIR}/tokbell/web_addresses.h @ONLY)
 
 add_library(tokbell_settings INTERFACE)
 target_include_directories(tokbell_settings INTERFACE ${TOKBELL_GENERATED_DIR})
 
 # The version record, read back by plugins/version_source at <executable dir>/data/assets/version.json.
-file(CONFIGURE OUTPUT ${TOKBELL_BUNDLE_DATA_DIR}/assets/version.json
-     CONTENT "{\"version\":\"@PROJECT_VERSION@\"}\n" @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/version.json.in ${TOKBELL_BUNDLE_DATA_DIR}/assets/version.json @ONLY)

@@ -44,22 +44,22 @@ static void my_application_activate(GApplication* application) {
   if (wants_header_bar(window)) {
     GtkHeaderBar* header_bar = GTK_HEADER_BAR(gtk_header_bar_new());
     gtk_widget_show(GTK_WIDGET(header_bar));
-    gtk_header_bar_set_title(header_bar, "Tokbell");
+    gtk_header_bar_set_title(header_bar, TOKBELL_APP_TITLE);
     gtk_header_bar_set_show_close_button(header_bar, TRUE);
     gtk_window_set_titlebar(window, GTK_WIDGET(header_bar));
   } else {
-    gtk_window_set_title(window, "Tokbell");
+    gtk_window_set_title(window, TOKBELL_APP_TITLE);
   }
 
   gtk_window_set_default_size(window, 1280, 720);
   // The installed icon theme's application icon, for the window manager and the dock.
-  gtk_window_set_default_icon_name("com.quorrel.tokbell");
+  gtk_window_set_default_icon_name(TOKBELL_APP_ID);
   gtk_widget_show(GTK_WIDGET(window));
 #ifdef GDK_WINDOWING_WAYLAND
   // A non-unique application never owns its id on the session bus, so GTK would name the toplevel after the
   // program; Wayland docks find the desktop entry by the application id.
   GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
-  if (GDK_IS_WAYLAND_WINDOW(surface)) gdk_wayland_window_set_application_id(surface, "com.quorrel.tokbell");
+  if (GDK_IS_WAYLAND_WINDOW(surface)) gdk_wayland_window_set_application_id(surface, TOKBELL_APP_ID);
 #endif
 
   TbProject* project = tb_project_new();
@@ -116,6 +116,6 @@ static void my_application_class_init(MyApplicationClass* klass) {
 static void my_application_init(MyApplication*) {}
 
 MyApplication* my_application_new(void) {
-  return MY_APPLICATION(g_object_new(my_application_get_type(), "application-id", "com.quorrel.tokbell",
-                                     "flags", G_APPLICATION_NON_UNIQUE, nullptr));
+  return MY_APPLICATION(g_object_new(my_application_get_type(), "application-id", TOKBELL_APP_ID, "flags",
+                                     G_APPLICATION_NON_UNIQUE, nullptr));
 }

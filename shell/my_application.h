@@ -8,7 +8,7 @@ G_BEGIN_DECLS
 #define MY_TYPE_APPLICATION (my_application_get_type())
 G_DECLARE_FINAL_TYPE(MyApplication, my_application, MY, APPLICATION, GtkApplication)
 
-/* Returns: (transfer full) a new application with the id "com.quorrel.tokbell", non-unique. */
+/* Returns: (transfer full) a new application with the application id, non-unique. */
 MyApplication* my_application_new(void);
 
 G_END_DECLS

@@ -1,8 +1,7 @@
-// The app root: title, theme, locale, route table and initial route, with the messenger and navigator.
+// The app root: theme, route table and initial route, with the messenger and navigator.
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "toolkit/material/navigator.h"
 #include "toolkit/theme/theme_data.h"
@@ -10,18 +9,8 @@
 
 namespace tk {
 
-struct Locale {
-  std::string language;
-  std::string country;
-  bool operator==(const Locale&) const = default;
-};
-
 struct AppConfig {
-  std::string title;
   ThemeData theme;
-  Duration theme_animation_duration{200000};
-  std::vector<Locale> supported_locales{{"en", "US"}};
-  bool debug_show_banner = false;
   RouteTable routes;
   std::string initial_route = "/";
 };
