@@ -19,6 +19,7 @@
 #include "toolkit/material/scaffold.h"
 #include "toolkit/painting/svg_picture.h"
 #include "toolkit/painting/text.h"
+#include "toolkit/semantics/semantics.h"
 
 namespace tokbell {
 
@@ -41,7 +42,9 @@ tk::WidgetPtr linkItem(const std::string& asset, const std::string& label, const
                        const std::string& key) {
   auto well = tk::make<tk::InkWell>([url] { LinkOpener::openLink(url); }, itemContent(asset, label),
                                     tk::InkStyle{4, tk::kWhite.withOpacity(0.2)}, tk::Key(key));
-  return tk::make<tk::Padding>(tk::EdgeInsets::all(12), well);
+  return tk::make<tk::Padding>(
+      tk::EdgeInsets::all(12),
+      tk::make<tk::Semantics>(tk::SemanticsProperties(tk::SemanticsRole::link), well));
 }
 
 class _AboutPagePageState : public tk::StateOf<AboutPage> {
@@ -58,7 +61,7 @@ class _AboutPagePageState : public tk::StateOf<AboutPage> {
   tk::WidgetPtr build(tk::BuildContext&) override {
     auto title = tk::make<tk::Text>("关于", tk::TextStyle{std::nullopt, std::nullopt, tk::kWhite});
     auto fish = tk::make<tk::IconButton>(
-        tk::make<tk::SvgPicture>("assets/icon/fish/fish.svg", 50, 50), 50,
+        "图标来源", tk::make<tk::SvgPicture>("assets/icon/fish/fish.svg", 50, 50), 50,
         [] { LinkOpener::openLink(kIconAttributionUrl); }, tk::Key("fish-button"));
     auto bar = tk::make<tk::AppBar>(tk::AppBar::Slots{tk::backButton(tk::kWhite), title, {fish}, nullptr, 0});
 
@@ -67,7 +70,11 @@ class _AboutPagePageState : public tk::StateOf<AboutPage> {
             linkItem("assets/svg/about.svg", "隐私政策", kPrivacyPolicyUrl, "privacy-item"),
             linkItem("assets/svg/official.svg", "产品官网", kProductWebsiteUrl, "product-item"),
             linkItem("assets/svg/official.svg", "作者官网", kAuthorWebsiteUrl, "author-item"),
-            tk::make<tk::Padding>(tk::EdgeInsets::all(12), itemContent("assets/svg/version.svg", version_),
+            tk::make<tk::Padding>(tk::EdgeInsets::all(12),
+                                  tk::make<tk::Semantics>(
+                                      tk::SemanticsProperties(tk::SemanticsRole::label,
+                                                              version_.empty() ? "版本" : "版本 " + version_),
+                                      itemContent("assets/svg/version.svg", version_)),
                                   tk::Key("version-item"))},
         tk::Flex::Options{tk::MainAxisAlignment::center, tk::MainAxisSize::min});
     auto body = tk::make<tk::ColoredBox>(brandRed, tk::make<tk::Center>(items));
@@ -86,7 +93,8 @@ class _AboutPagePageState : public tk::StateOf<AboutPage> {
                                                           LinkOpener::openLink(kProductWebsiteUrl);
                                                           tk::Navigator::of(about).pop();
                                                         },
-                                                        tk::Key("upgrade-confirm"))}));
+                                                        tk::Key("upgrade-confirm"))},
+                                                    tk::Key(), tk::SemanticsRole::alert));
   }
 
   std::string version_;

@@ -32,6 +32,18 @@ void metricsChanged(double width, double height, double scale) {
   tk::WidgetsBinding::instance().setViewMetrics({width, height}, scale);
 }
 
+void semanticsEnabled(int enabled) {
+  tk::WidgetsBinding::instance().setSemanticsEnabled(enabled != 0);
+}
+
+int semanticsAction(uint64_t id, TbSemanticsAction action) {
+  return tk::WidgetsBinding::instance().performSemanticsAction(id, action) ? 1 : 0;
+}
+
+int semanticsFocus(uint64_t id) {
+  return tk::WidgetsBinding::instance().focusSemanticsNode(id) ? 1 : 0;
+}
+
 const TbLibraryInterface kInterface{TB_LIBRARY_INTERFACE_VERSION,
                                     attach,
                                     tokbell::registerServices,
@@ -39,7 +51,10 @@ const TbLibraryInterface kInterface{TB_LIBRARY_INTERFACE_VERSION,
                                     draw,
                                     pointer,
                                     key,
-                                    metricsChanged};
+                                    metricsChanged,
+                                    semanticsEnabled,
+                                    semanticsAction,
+                                    semanticsFocus};
 
 }  // namespace
 

@@ -24,6 +24,8 @@ test_packages=(
   xvfb weston pulseaudio xdotool x11-utils imagemagick openssl ca-certificates python3 valgrind
   desktop-file-utils appstream dpkg-dev file binutils
   libx11-dev libxtst-dev
+  # test: the accessibility bus and a client that reads it
+  dbus dbus-x11 at-spi2-core libatspi2.0-dev
 )
 
 case "$role" in

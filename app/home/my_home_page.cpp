@@ -18,6 +18,7 @@
 #include "toolkit/material/scaffold_messenger.h"
 #include "toolkit/painting/svg_picture.h"
 #include "toolkit/painting/text.h"
+#include "toolkit/semantics/semantics.h"
 
 namespace tokbell {
 
@@ -26,13 +27,26 @@ namespace {
 constexpr tk::Color kMeritColor{0xFFFAEBD7};
 constexpr double kMeritStripHeight = 20;
 
-// A white square holding a 15x15 picture; the square and its margin take the press.
-tk::WidgetPtr squareButton(const std::string& asset, std::function<void()> on_tap, const std::string& key) {
+// A white square holding a 15x15 picture; the square and its margin take the press. The picture says
+// nothing to a screen reader, so `semantics` names the button.
+tk::WidgetPtr squareButton(const std::string& asset, std::function<void()> on_tap, const std::string& key,
+                           tk::SemanticsProperties semantics) {
   auto square = tk::make<tk::DecoratedBox>(
       tk::BoxDecoration{tk::kWhite, tk::kWhite, 1, 4},
       tk::make<tk::Padding>(tk::EdgeInsets::all(8), tk::make<tk::SvgPicture>(asset, 15, 15)));
-  return tk::make<tk::InkWell>(std::move(on_tap), tk::make<tk::Padding>(tk::EdgeInsets::all(4), square),
-                               tk::InkStyle{4}, tk::Key(key));
+  return tk::make<tk::Semantics>(
+      std::move(semantics),
+      tk::make<tk::InkWell>(std::move(on_tap), tk::make<tk::Padding>(tk::EdgeInsets::all(4), square),
+                            tk::InkStyle{4}, tk::Key(key)));
+}
+
+tk::SemanticsProperties button(std::string name) {
+  return tk::SemanticsProperties(tk::SemanticsRole::button, std::move(name));
+}
+
+tk::SemanticsProperties toggle(std::string name, std::function<bool()> checked) {
+  return tk::SemanticsProperties(tk::SemanticsRole::toggleButton, std::move(name))
+      .checkedWhen(std::move(checked));
 }
 
 }  // namespace
@@ -120,26 +134,32 @@ tk::WidgetPtr _MyHomePageState::build(tk::BuildContext&) {
   auto merit = tk::make<tk::Padding>(
       tk::EdgeInsets::only(16, 0, 16, 0),
       tk::make<tk::Align>(tk::Alignment::centerLeft(),
-                          tk::make<tk::Text>("当前功德: " + std::to_string(credit_),
-                                             tk::TextStyle{16.0, 700, kMeritColor}, tk::Key("merit"))));
+                          tk::make<tk::Semantics>(
+                              tk::SemanticsProperties(tk::SemanticsRole::label).announcingChanges(),
+                              tk::make<tk::Text>("当前功德: " + std::to_string(credit_),
+                                                 tk::TextStyle{16.0, 700, kMeritColor}, tk::Key("merit")))));
   auto bar = tk::make<tk::AppBar>(tk::AppBar::Slots{nullptr, title, {}, merit, kMeritStripHeight});
 
   // Struck like a percussion instrument: it sounds as the pointer goes down, not on release.
-  auto woodblock =
+  auto woodblock = tk::make<tk::Semantics>(
+      tk::SemanticsProperties(tk::SemanticsRole::button, "木鱼").performing(TB_SEMANTICS_ACTION_TAP),
       tk::gestureDetector([this] { add(); }, tk::make<WoodblockBounce>(control_), tk::Key("woodblock-tap"),
-                          tk::Focusable::autofocus, tk::TapTrigger::press);
+                          tk::Focusable::autofocus, tk::TapTrigger::press));
   auto body = tk::make<tk::ColoredBox>(brandRed, tk::make<tk::Center>(woodblock), tk::Key("home-body"));
 
   auto buttons = tk::make<tk::Row>(
-      std::vector<tk::WidgetPtr>{squareButton(
-                                     "assets/svg/reset.svg", [this] { showResetDialog(); }, "reset-button"),
-                                 squareButton(
-                                     "assets/svg/loop.svg", [this] { toggleAutoTap(); }, "loop-button"),
-                                 squareButton(
-                                     soundOn_ ? "assets/svg/sound.svg" : "assets/svg/mute.svg",
-                                     [this] { toggleSound(); }, "sound-button"),
-                                 squareButton(
-                                     "assets/svg/about.svg", [this] { openAboutPage(); }, "about-button")},
+      std::vector<tk::WidgetPtr>{
+          squareButton(
+              "assets/svg/reset.svg", [this] { showResetDialog(); }, "reset-button", button("重置功德")),
+          // Auto-tap rebuilds nothing, so its state is read when the semantics are.
+          squareButton(
+              "assets/svg/loop.svg", [this] { toggleAutoTap(); }, "loop-button",
+              toggle("自动Tokbell", [this] { return autoTapOn(); })),
+          squareButton(
+              soundOn_ ? "assets/svg/sound.svg" : "assets/svg/mute.svg", [this] { toggleSound(); },
+              "sound-button", toggle("声音", [this] { return soundOn(); })),
+          squareButton(
+              "assets/svg/about.svg", [this] { openAboutPage(); }, "about-button", button("关于"))},
       tk::Flex::Options{tk::MainAxisAlignment::end, tk::MainAxisSize::min});
 
   return tk::make<tk::Scaffold>(tk::Scaffold::Slots{bar, body, buttons});

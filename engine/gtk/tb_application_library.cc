@@ -25,7 +25,8 @@ const TbLibraryInterface* loadApplicationLibrary(const std::string& path, std::s
     return nullptr;
   }
   if (!table->attach || !table->register_services || !table->entry || !table->draw || !table->pointer ||
-      !table->key || !table->metrics_changed) {
+      !table->key || !table->metrics_changed || !table->semantics_enabled || !table->semantics_action ||
+      !table->semantics_focus) {
     *error = path + " leaves entries of its interface table empty";
     dlclose(handle);
     return nullptr;

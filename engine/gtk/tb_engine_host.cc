@@ -22,7 +22,8 @@ EngineHost& EngineHost::instance() {
 }
 
 EngineHost::EngineHost()
-    : api_{this, scheduleFrame, postTaskCall, startTimer, cancelTimer, nowUs, sendMessage, assetDirCall},
+    : api_{this,  scheduleFrame, postTaskCall, startTimer, cancelTimer,
+           nowUs, sendMessage,   assetDirCall, nullptr,    nullptr},
       messenger_(tb_messenger_new(post_from_messenger_cb, nullptr)),
       asset_dir_(assetBundleDir()) {}
 

@@ -12,6 +12,7 @@
 #include "tests/net/scripted_https_server.h"
 #include "tokbell/web_addresses.h"
 #include "toolkit/material/navigator.h"
+#include "toolkit/widgets/binding.h"
 
 namespace tokbell::testing {
 namespace {
@@ -225,6 +226,48 @@ TEST_F(AboutScreen, LinksOpenOnEveryPressAndTheVersionLineDoesNothing) {
             (std::vector<std::string>{kProductWebsiteUrl, kProductWebsiteUrl, kPrivacyPolicyUrl,
                                       kAuthorWebsiteUrl, kIconAttributionUrl}));
   EXPECT_EQ(host_->findText("关于").size(), 1u);
+}
+
+TEST_F(AboutScreen, AssistiveTechnologiesReadTheScreenTheLinksAndThePrompt) {
+  serve("2.0.0", R"({"version":"1.0.0"})");
+  startApp();
+  tk::WidgetsBinding::instance().setSemanticsEnabled(true);
+  openAbout();
+  awaitCheck(1);
+  host_->settle();
+  auto role = [&](const std::string& name) {
+    auto found = host_->semanticsNamed(name);
+    return found.size() == 1 ? std::optional(found[0]->role) : std::nullopt;
+  };
+  const tk::SemanticsNode& prompt = *host_->semanticsNamed("升级提示").at(0);
+  EXPECT_EQ(prompt.role, tk::SemanticsRole::alert);
+  EXPECT_EQ(prompt.description, "有最新版本 v2.0.0");
+  EXPECT_TRUE(prompt.has(TB_SEMANTICS_STATE_MODAL | TB_SEMANTICS_STATE_FOCUSED));
+  EXPECT_FALSE(role("返回")) << "the screen below the prompt is hidden";
+  ASSERT_EQ(prompt.children.size(), 1u);
+  EXPECT_EQ(host_->semanticsNodes().at(prompt.children[0]).name, "确认升级");
+  tk::WidgetsBinding::instance().performSemanticsAction(prompt.children[0], TB_SEMANTICS_ACTION_ACTIVATE);
+  host_->settle();
+  EXPECT_TRUE(host_->semanticsNamed("升级提示").empty());
+
+  using tk::SemanticsRole;
+  for (const auto& [name, expected] :
+       std::vector<std::pair<std::string, SemanticsRole>>{{"关于", SemanticsRole::heading},
+                                                          {"返回", SemanticsRole::button},
+                                                          {"图标来源", SemanticsRole::button},
+                                                          {"隐私政策", SemanticsRole::link},
+                                                          {"产品官网", SemanticsRole::link},
+                                                          {"作者官网", SemanticsRole::link},
+                                                          {"版本 1.0.0", SemanticsRole::label}})
+    EXPECT_EQ(role(name), expected) << name;
+  EXPECT_EQ(host_->findText("1.0.0").size(), 1u) << "the line itself still shows the bare version";
+
+  for (const char* link : {"作者官网", "图标来源"})
+    tk::WidgetsBinding::instance().performSemanticsAction(host_->semanticsNamed(link).at(0)->id,
+                                                          TB_SEMANTICS_ACTION_ACTIVATE);
+  host_->pump(kFrameInterval);
+  EXPECT_EQ(links_.opened,
+            (std::vector<std::string>{kProductWebsiteUrl, kAuthorWebsiteUrl, kIconAttributionUrl}));
 }
 
 }  // namespace

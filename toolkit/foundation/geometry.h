@@ -30,6 +30,7 @@ struct Rect {
   bool contains(Offset p) const {
     return p.x >= left && p.y >= top && p.x < left + width && p.y < top + height;
   }
+  bool operator==(const Rect&) const = default;
 };
 
 struct EdgeInsets {

@@ -6,6 +6,7 @@
 #include "toolkit/layout/flex.h"
 #include "toolkit/layout/sized_box.h"
 #include "toolkit/painting/text.h"
+#include "toolkit/semantics/semantics.h"
 #include "toolkit/theme/theme.h"
 #include "toolkit/widgets/render_widget.h"
 
@@ -57,7 +58,10 @@ WidgetPtr AppBar::build(BuildContext& context) const {
   const ThemeData& theme = Theme::of(context);
   TextStyle title_style = theme.text.titleLarge;
   title_style.color = theme.appBarForeground;
-  auto title = make<DefaultTextStyle>(title_style, slots_.title ? slots_.title : make<SizedBox>(0, 0));
+  // The title heads the screen.
+  auto title = make<DefaultTextStyle>(
+      title_style, slots_.title ? make<Semantics>(SemanticsProperties(SemanticsRole::heading), slots_.title)
+                                : make<SizedBox>(0, 0));
   auto actions = make<Row>(slots_.actions, Flex::Options{MainAxisAlignment::end, MainAxisSize::min});
   std::vector<WidgetPtr> rows{make<ToolbarLayout>(slots_.leading, title, actions)};
   if (slots_.bottom) rows.push_back(make<SizedBox>(-1, slots_.bottom_height, slots_.bottom));

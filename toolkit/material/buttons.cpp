@@ -7,6 +7,7 @@
 #include "toolkit/material/ink_well.h"
 #include "toolkit/material/navigator.h"
 #include "toolkit/painting/text.h"
+#include "toolkit/semantics/semantics.h"
 #include "toolkit/theme/theme.h"
 #include "toolkit/widgets/render_widget.h"
 
@@ -19,13 +20,16 @@ WidgetPtr TextButton::build(BuildContext& context) const {
   style.color = primary;
   auto label = make<SizedBox>(
       -1, 40, make<Padding>(EdgeInsets::symmetric(12, 0), make<Center>(make<Text>(label_, style))));
-  return make<InkWell>(on_pressed_, label, InkWell::Style{20, primary.withOpacity(0.12), false});
+  return make<Semantics>(
+      SemanticsProperties(SemanticsRole::button),
+      make<InkWell>(on_pressed_, label, InkWell::Style{20, primary.withOpacity(0.12), false}));
 }
 
 WidgetPtr IconButton::build(BuildContext&) const {
   const double extent = icon_size_ + 16;
   auto icon = make<SizedBox>(extent, extent, make<Center>(make<SizedBox>(icon_size_, icon_size_, icon_)));
-  return make<InkWell>(on_pressed_, icon, InkWell::Style{0, kTransparent, true});
+  return make<Semantics>(SemanticsProperties(SemanticsRole::button, name_),
+                         make<InkWell>(on_pressed_, icon, InkWell::Style{0, kTransparent, true}));
 }
 
 namespace {
@@ -70,7 +74,7 @@ WidgetPtr BackArrowIcon::build(BuildContext&) const {
 WidgetPtr backButton(Color color) {
   return make<Builder>([color](BuildContext& context) {
     return make<IconButton>(
-        make<BackArrowIcon>(color), 24, [&context] { Navigator::of(context).pop(); }, Key("back"));
+        "返回", make<BackArrowIcon>(color), 24, [&context] { Navigator::of(context).pop(); }, Key("back"));
   });
 }
 

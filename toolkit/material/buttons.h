@@ -9,7 +9,7 @@
 
 namespace tk {
 
-// A label in the theme's primary colour on a pill that ripples when pressed.
+// A label in the theme's primary colour on a pill that ripples when pressed; the label names the button.
 class TextButton : public StatelessWidget {
  public:
   TextButton(std::string label, std::function<void()> on_pressed, Key key = {})
@@ -21,17 +21,21 @@ class TextButton : public StatelessWidget {
   std::function<void()> on_pressed_;
 };
 
-// An icon of `icon_size` with 8 pixels around it and a circular ripple.
+// An icon of `icon_size` with 8 pixels around it and a circular ripple. An icon says nothing to a screen
+// reader, so the button is given its name.
 class IconButton : public StatelessWidget {
  public:
-  IconButton(WidgetPtr icon, double icon_size, std::function<void()> on_pressed, Key key = {})
+  IconButton(std::string name, WidgetPtr icon, double icon_size, std::function<void()> on_pressed,
+             Key key = {})
       : StatelessWidget(std::move(key)),
+        name_(std::move(name)),
         icon_(std::move(icon)),
         icon_size_(icon_size),
         on_pressed_(std::move(on_pressed)) {}
   WidgetPtr build(BuildContext& context) const override;
 
  private:
+  std::string name_;
   WidgetPtr icon_;
   double icon_size_;
   std::function<void()> on_pressed_;
@@ -49,7 +53,7 @@ class BackArrowIcon : public StatelessWidget {
   double size_;
 };
 
-// An icon button with the back arrow that pops the current route.
+// An icon button with the back arrow, named "返回", that pops the current route.
 WidgetPtr backButton(Color color);
 
 }  // namespace tk

@@ -53,9 +53,10 @@ WidgetPtr AlertDialog::build(BuildContext& context) const {
           make<SizedBox>(0, 24),
           make<Row>(spaced_actions, Flex::Options{MainAxisAlignment::end, MainAxisSize::max})},
       Flex::Options{MainAxisAlignment::start, MainAxisSize::min, CrossAxisAlignment::start});
-  return make<DialogBox>(
-      make<DecoratedBox>(BoxDecoration{Color{theme.colors.surfaceContainerHigh}, kTransparent, 0, 28},
-                         make<Padding>(EdgeInsets::all(24), body)));
+  return make<Semantics>(SemanticsProperties(role_, title_).describedBy(content_).asModal(),
+                         make<DialogBox>(make<DecoratedBox>(
+                             BoxDecoration{Color{theme.colors.surfaceContainerHigh}, kTransparent, 0, 28},
+                             make<Padding>(EdgeInsets::all(24), body))));
 }
 
 Future<void> showDialog(const BuildContext& context, WidgetPtr dialog) {

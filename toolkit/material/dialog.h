@@ -5,23 +5,29 @@
 #include <vector>
 
 #include "toolkit/async/future.h"
+#include "toolkit/semantics/semantics.h"
 #include "toolkit/widgets/framework.h"
 
 namespace tk {
 
+// To assistive technologies a modal dialog named by its title and described by its content; `role` is `alert`
+// for a dialog that brings news rather than asks.
 class AlertDialog : public StatelessWidget {
  public:
-  AlertDialog(std::string title, std::string content, std::vector<WidgetPtr> actions, Key key = {})
+  AlertDialog(std::string title, std::string content, std::vector<WidgetPtr> actions, Key key = {},
+              SemanticsRole role = SemanticsRole::dialog)
       : StatelessWidget(std::move(key)),
         title_(std::move(title)),
         content_(std::move(content)),
-        actions_(std::move(actions)) {}
+        actions_(std::move(actions)),
+        role_(role) {}
   WidgetPtr build(BuildContext& context) const override;
 
  private:
   std::string title_;
   std::string content_;
   std::vector<WidgetPtr> actions_;
+  SemanticsRole role_;
 };
 
 // Opens `dialog` over the navigator above `context`; a press outside it closes it. Completes when it closes.

@@ -9,6 +9,7 @@
 #include "toolkit/material/app_bar.h"
 #include "toolkit/material/scaffold_messenger.h"
 #include "toolkit/painting/text.h"
+#include "toolkit/semantics/semantics.h"
 #include "toolkit/theme/theme.h"
 #include "toolkit/widgets/render_widget.h"
 
@@ -65,9 +66,11 @@ class ScaffoldState : public StateOf<Scaffold> {
       TextStyle style = theme.text.bodyMedium;
       style.color = Color{theme.colors.inverseOnSurface};
       presence = showing->presence;
-      message = make<ColoredBox>(
-          Color{theme.colors.inverseSurface},
-          make<Padding>(EdgeInsets::symmetric(16, 14), make<Text>(showing->text, style)), Key("snack-bar"));
+      message = make<Semantics>(
+          SemanticsProperties(SemanticsRole::status).announcingChanges(),
+          make<ColoredBox>(Color{theme.colors.inverseSurface},
+                           make<Padding>(EdgeInsets::symmetric(16, 14), make<Text>(showing->text, style)),
+                           Key("snack-bar")));
     }
     return make<ScaffoldLayout>(slots.app_bar ? slots.app_bar : empty(), slots.body ? slots.body : empty(),
                                 slots.floating ? slots.floating : empty(), message, presence);

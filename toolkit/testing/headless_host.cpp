@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <utility>
 
 #include "toolkit/binding/host.h"
 #include "toolkit/painting/text.h"
@@ -44,6 +45,10 @@ struct HostCalls {
 
   static const char* assetDir(void* host) { return self(host)->assetDir().c_str(); }
   static void scheduleFrame(void* host) { self(host)->scheduleFrame(); }
+  static void updateSemantics(void* host, const TbSemanticsUpdate* update) {
+    self(host)->receiveSemantics(*update);
+  }
+  static void announce(void* host, const char* message) { self(host)->announcements_.push_back(message); }
 };
 
 namespace {
@@ -61,7 +66,9 @@ HeadlessHost::HeadlessHost(Options options) : options_(std::move(options)) {
                       HostCalls::cancelTimer,
                       HostCalls::nowUs,
                       HostCalls::sendMessage,
-                      HostCalls::assetDir};
+                      HostCalls::assetDir,
+                      HostCalls::updateSemantics,
+                      HostCalls::announce};
   attachHost(&api);
   installUiLoop(&loop_);
   WidgetsBinding::resetForTesting();
@@ -168,6 +175,48 @@ void HeadlessHost::tap(const Element& element) {
 void HeadlessHost::tapAt(double x, double y) {
   pointer(TB_POINTER_DOWN, x, y);
   pointer(TB_POINTER_UP, x, y);
+}
+
+void HeadlessHost::receiveSemantics(const TbSemanticsUpdate& update) {
+  SemanticsUpdate copy;
+  for (std::size_t i = 0; i < update.node_count; ++i) {
+    const TbSemanticsNode& in = update.nodes[i];
+    SemanticsNode node{in.id,
+                       static_cast<SemanticsRole>(in.role),
+                       in.name,
+                       in.description,
+                       in.states,
+                       in.action,
+                       Rect{in.x, in.y, in.width, in.height},
+                       {in.children, in.children + in.child_count}};
+    semantics_nodes_[node.id] = node;
+    copy.nodes.push_back(std::move(node));
+  }
+  copy.removed.assign(update.removed, update.removed + update.removed_count);
+  for (std::uint64_t id : copy.removed) semantics_nodes_.erase(id);
+  copy.roots.assign(update.roots, update.roots + update.root_count);
+  semantics_roots_ = copy.roots;
+  semantics_updates_.push_back(std::move(copy));
+}
+
+std::vector<HeadlessHost::SemanticsUpdate> HeadlessHost::takeSemanticsUpdates() {
+  return std::exchange(semantics_updates_, {});
+}
+
+std::vector<const SemanticsNode*> HeadlessHost::semanticsNamed(const std::string& name) const {
+  std::vector<const SemanticsNode*> found;
+  std::function<void(std::uint64_t)> visit = [&](std::uint64_t id) {
+    auto node = semantics_nodes_.find(id);
+    if (node == semantics_nodes_.end()) return;
+    if (node->second.name == name) found.push_back(&node->second);
+    for (std::uint64_t child : node->second.children) visit(child);
+  };
+  for (std::uint64_t root : semantics_roots_) visit(root);
+  return found;
+}
+
+std::vector<std::string> HeadlessHost::takeAnnouncements() {
+  return std::exchange(announcements_, {});
 }
 
 std::string HeadlessHost::takeOutput() {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/testing/tb_host_testing.h"
 #include "toolkit/foundation/color.h"
 #include "toolkit/loop/fake_loop.h"
+#include "toolkit/semantics/semantics_tree.h"
 #include "toolkit/widgets/framework.h"
 
 namespace tk::testing {
@@ -68,6 +70,21 @@ class HeadlessHost {
   void pointer(TbPointerPhase phase, double x, double y);
   bool key(TbKeyPhase phase, uint32_t keyval, uint32_t modifiers = 0, bool repeat = false);
 
+  // One semantics update as the host received it.
+  struct SemanticsUpdate {
+    std::vector<SemanticsNode> nodes;
+    std::vector<std::uint64_t> removed;
+    std::vector<std::uint64_t> roots;
+  };
+  // The updates received since the last take, and the tree they add up to (as the engine keeps it).
+  std::vector<SemanticsUpdate> takeSemanticsUpdates();
+  const std::map<std::uint64_t, SemanticsNode>& semanticsNodes() const { return semantics_nodes_; }
+  const std::vector<std::uint64_t>& semanticsRoots() const { return semantics_roots_; }
+  // The nodes of the received tree with `name`, in reading order.
+  std::vector<const SemanticsNode*> semanticsNamed(const std::string& name) const;
+  // What the library asked to announce since the last take.
+  std::vector<std::string> takeAnnouncements();
+
   // What the program printed on std::cout since the last take.
   std::string takeOutput();
   std::vector<std::string> takeOutputLines();
@@ -80,6 +97,7 @@ class HeadlessHost {
  private:
   void scheduleFrame();
   void drawFrame();
+  void receiveSemantics(const TbSemanticsUpdate& update);
   friend struct HostCalls;
 
   Options options_;
@@ -89,6 +107,10 @@ class HeadlessHost {
   TimerId frame_timer_ = 0;
   std::ostringstream captured_;
   std::streambuf* saved_cout_ = nullptr;
+  std::vector<SemanticsUpdate> semantics_updates_;
+  std::map<std::uint64_t, SemanticsNode> semantics_nodes_;
+  std::vector<std::uint64_t> semantics_roots_;
+  std::vector<std::string> announcements_;
 };
 
 }  // namespace tk::testing

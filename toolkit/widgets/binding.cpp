@@ -10,6 +10,7 @@
 #include "toolkit/binding/host.h"
 #include "toolkit/binding/host_loop.h"
 #include "toolkit/gestures/tap_region.h"
+#include "toolkit/semantics/semantics_tree.h"
 
 namespace tk {
 
@@ -77,10 +78,12 @@ void WidgetsBinding::buildDirtyElements() {
     root_ = pending_root->createElement(pending_root);
     pending_root.reset();
     root_->mount(nullptr);
+    semantics_.markNeedsUpdate();
   }
   while (!dirty_.empty()) {
     std::vector<Element*> batch;
     batch.swap(dirty_);
+    semantics_.markNeedsUpdate();
     // Parents first: rebuilding a parent may rebuild (and clean) its dirty children.
     std::stable_sort(batch.begin(), batch.end(),
                      [](Element* a, Element* b) { return a->depth() < b->depth(); });
@@ -96,6 +99,7 @@ void WidgetsBinding::setViewMetrics(Size size, double device_scale) {
   if (size == view_size_ && device_scale == device_scale_) return;
   view_size_ = size;
   device_scale_ = device_scale;
+  semantics_.markNeedsUpdate();
   scheduleFrame();
 }
 
@@ -108,6 +112,7 @@ void WidgetsBinding::drawFrame(cairo_t* cr, Size size, double device_scale, Time
   in_frame_ = true;
   frame_scheduled_ = false;
   frame_time_ = frame_time;
+  if (size != view_size_) semantics_.markNeedsUpdate();
   view_size_ = size;
   device_scale_ = device_scale;
 
@@ -118,6 +123,7 @@ void WidgetsBinding::drawFrame(cairo_t* cr, Size size, double device_scale, Time
 
   buildDirtyElements();
   layoutRoot();
+  if (semantics_.needsUpdate()) semantics_.update(root_.get(), semanticsFocus());
   if (root_) root_->paint(cr, {0, 0});
   ++frames_drawn_;
   in_frame_ = false;
@@ -154,6 +160,7 @@ void WidgetsBinding::handlePointer(const TbPointerEvent& event) {
       flushLayout();
       if (focus_visible_) {
         focus_visible_ = false;
+        semantics_.markNeedsUpdate();
         scheduleFrame();
       }
       if (pointer_target_) {
@@ -222,11 +229,7 @@ std::vector<Element*> focusablesIn(Element* scope) {
 }  // namespace
 
 Element* WidgetsBinding::topFocusScope() const {
-  std::vector<Element*> scopes;
-  if (root_)
-    collect(
-        *root_, [](Element& e) { return dynamic_cast<const FocusScope*>(&e.widget()) != nullptr; }, scopes);
-  return scopes.empty() ? root_.get() : scopes.back();
+  return tk::topFocusScope(root_.get());
 }
 
 WidgetsBinding::FocusEntry WidgetsBinding::ensureFocusIn(Element* scope) {
@@ -265,6 +268,7 @@ bool WidgetsBinding::handleKey(const TbKeyEvent& event) {
   flushLayout();
   Element* scope = topFocusScope();
   const FocusEntry entry = ensureFocusIn(scope);
+  if (entry != FocusEntry::kept) semantics_.markNeedsUpdate();
   const bool shift = event.modifiers & TB_MODIFIER_SHIFT;
   switch (event.keyval) {
     case kKeyTab:
@@ -272,6 +276,7 @@ bool WidgetsBinding::handleKey(const TbKeyEvent& event) {
       // In a newly opened screen the first Tab shows where the focus landed; elsewhere it moves on.
       if (entry != FocusEntry::entered) moveFocus(scope, event.keyval == kKeyTab && !shift);
       focus_visible_ = true;
+      semantics_.markNeedsUpdate();
       scheduleFrame();
       return true;
     case kKeySpace:
@@ -297,6 +302,60 @@ bool WidgetsBinding::handleKey(const TbKeyEvent& event) {
     default:
       return false;
   }
+}
+
+bool WidgetsBinding::focusRegion(Element* region) {
+  Element* scope = topFocusScope();
+  const auto candidates = focusablesIn(scope);
+  if (std::find(candidates.begin(), candidates.end(), region) == candidates.end()) return false;
+  focused_ = region;
+  scope_focus_[scope] = region;
+  focus_visible_ = true;
+  semantics_.markNeedsUpdate();
+  scheduleFrame();
+  return true;
+}
+
+void WidgetsBinding::setSemanticsEnabled(bool enabled) {
+  semantics_.setEnabled(enabled);
+  if (enabled) scheduleFrame();
+}
+
+bool WidgetsBinding::performSemanticsAction(std::uint64_t id, TbSemanticsAction action) {
+  flushLayout();
+  SemanticsElement* node = findSemanticsElement(root_.get(), id);
+  if (!node || action == TB_SEMANTICS_ACTION_NONE || node->semantics().properties().action != action)
+    return false;
+  Element* region = tapRegionOfNode(*node);
+  // A copy: the handler may rebuild and so replace the widget that holds it.
+  auto on_tap = region ? tapRegionOf(region)->callbacks().on_tap : nullptr;
+  if (!on_tap) return false;
+  // As a click would, the control used takes the focus; a dialog it opens gives the focus back to it.
+  if (tapRegionOf(region)->focusable() != Focusable::no) focusRegion(region);
+  on_tap();
+  return true;
+}
+
+SemanticsFocus WidgetsBinding::semanticsFocus() const {
+  // Back in a screen whose focus a dialog took, the focus is where it was there; keys find it there too.
+  Element* scope = topFocusScope();
+  const auto candidates = focusablesIn(scope);
+  auto inScope = [&](Element* e) {
+    return std::find(candidates.begin(), candidates.end(), e) != candidates.end();
+  };
+  Element* region = focused_;
+  if (!inScope(region)) {
+    auto remembered = scope_focus_.find(scope);
+    region = remembered != scope_focus_.end() && inScope(remembered->second) ? remembered->second : nullptr;
+  }
+  return {region, focus_visible_};
+}
+
+bool WidgetsBinding::focusSemanticsNode(std::uint64_t id) {
+  flushLayout();
+  SemanticsElement* node = findSemanticsElement(root_.get(), id);
+  Element* region = node ? tapRegionOfNode(*node) : nullptr;
+  return region && focusRegion(region);
 }
 
 }  // namespace tk

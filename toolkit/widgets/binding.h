@@ -9,6 +9,7 @@
 
 #include "tokbell_engine/tb_library.h"
 #include "toolkit/loop/ui_loop.h"
+#include "toolkit/semantics/semantics_owner.h"
 #include "toolkit/widgets/framework.h"
 
 namespace tk {
@@ -52,6 +53,17 @@ class WidgetsBinding {
   Element* focusedElement() const { return focused_; }
   bool showsFocusRing(const Element* element) const { return focus_visible_ && focused_ == element; }
 
+  // Gives `region` the keyboard focus with its ring, as keyboard navigation would; false if it cannot have
+  // it.
+  bool focusRegion(Element* region);
+
+  // The semantics tree: built after layout on frames where something changed, while enabled.
+  SemanticsOwner& semantics() { return semantics_; }
+  void setSemanticsEnabled(bool enabled);
+  // Runs a node's action or moves the focus to it; false when the node or its action is not there.
+  bool performSemanticsAction(std::uint64_t id, TbSemanticsAction action);
+  bool focusSemanticsNode(std::uint64_t id);
+
   void addTicker(Ticker* ticker) { tickers_.insert(ticker); }
   void removeTicker(Ticker* ticker) { tickers_.erase(ticker); }
 
@@ -67,6 +79,7 @@ class WidgetsBinding {
   enum class FocusEntry { kept, restored, entered };
   FocusEntry ensureFocusIn(Element* scope);
   void moveFocus(Element* scope, bool forward);
+  SemanticsFocus semanticsFocus() const;
 
   // Declared first so they outlive the element tree, whose states stop their tickers as they go.
   std::vector<Element*> dirty_;
@@ -82,6 +95,7 @@ class WidgetsBinding {
   Element* focused_ = nullptr;                // the focusable region that Space and Enter activate
   bool focus_visible_ = false;                // the ring shows once the keyboard moved the focus
   std::map<Element*, Element*> scope_focus_;  // last focused region of each focus scope
+  SemanticsOwner semantics_;
 };
 
 }  // namespace tk

@@ -15,12 +15,70 @@
 extern "C" {
 #endif
 
-#define TB_LIBRARY_INTERFACE_VERSION 1u
+#define TB_LIBRARY_INTERFACE_VERSION 2u
 #define TB_LIBRARY_INTERFACE_SYMBOL "tokbell_library_interface"
 
 typedef void (*TbTaskFn)(void* data);
 /* A reply to a message; `reply` is NULL (size 0) when no plugin handles the channel. */
 typedef void (*TbReplyFn)(const uint8_t* reply, size_t size, void* user_data);
+
+/* What assistive technologies see of one control. */
+typedef enum {
+  TB_SEMANTICS_ROLE_GROUP, /* holds other nodes and says nothing itself */
+  TB_SEMANTICS_ROLE_BUTTON,
+  TB_SEMANTICS_ROLE_TOGGLE_BUTTON,
+  TB_SEMANTICS_ROLE_LINK,
+  TB_SEMANTICS_ROLE_LABEL,
+  TB_SEMANTICS_ROLE_HEADING,
+  TB_SEMANTICS_ROLE_IMAGE,
+  TB_SEMANTICS_ROLE_DIALOG,
+  TB_SEMANTICS_ROLE_ALERT,
+  TB_SEMANTICS_ROLE_STATUS, /* a message that is announced when it appears or changes */
+} TbSemanticsRole;
+
+enum {
+  TB_SEMANTICS_STATE_FOCUSABLE = 1u << 0,
+  TB_SEMANTICS_STATE_FOCUSED = 1u << 1, /* the one node with the keyboard focus (and its ring) */
+  TB_SEMANTICS_STATE_CHECKED = 1u << 2,
+  TB_SEMANTICS_STATE_DISABLED = 1u << 3,
+  TB_SEMANTICS_STATE_MODAL = 1u << 4,
+  TB_SEMANTICS_STATE_LIVE = 1u << 5, /* changes of its name are announced politely */
+};
+
+typedef enum {
+  TB_SEMANTICS_ACTION_NONE,
+  TB_SEMANTICS_ACTION_ACTIVATE, /* press a button, follow a link */
+  TB_SEMANTICS_ACTION_TAP,      /* a full tap, as a press and release inside would be */
+} TbSemanticsAction;
+
+/* One node as it is now. Strings are UTF-8 and, like `children`, valid only during the call that carries
+ * them. */
+typedef struct {
+  uint64_t id; /* non-zero, stable for the life of the control */
+  TbSemanticsRole role;
+  const char* name;
+  const char* description; /* "" when there is none */
+  uint32_t states;         /* TB_SEMANTICS_STATE_* bits */
+  TbSemanticsAction action;
+  double x; /* logical pixels from the view's top left */
+  double y;
+  double width;
+  double height;
+  const uint64_t* children; /* ids of the child nodes, in reading order */
+  size_t child_count;
+} TbSemanticsNode;
+
+/* What changed since the last update. `nodes` holds every node that is new or differs in any field (a parent
+ * lists its children again when they change), parents before children; `removed` the ids that are gone. The
+ * nodes whose id is listed in `roots` hang directly below the view. */
+typedef struct {
+  const TbSemanticsNode* nodes;
+  size_t node_count;
+  const uint64_t* removed;
+  size_t removed_count;
+  const uint64_t* roots;
+  size_t root_count;
+} TbSemanticsUpdate;
 
 /* What the library may call. `host` is passed back as the first argument of every call. */
 typedef struct {
@@ -31,7 +89,8 @@ typedef struct {
   void (*post_task)(void* host, TbTaskFn fn, void* data);
   /* Starts a one-shot (periodic = 0) or periodic timer; destroy(data) runs once it is finished or cancelled.
    * Returns a non-zero id. */
-  uint64_t (*start_timer)(void* host, int64_t delay_us, int periodic, TbTaskFn fn, void* data, TbTaskFn destroy);
+  uint64_t (*start_timer)(void* host, int64_t delay_us, int periodic, TbTaskFn fn, void* data,
+                          TbTaskFn destroy);
   void (*cancel_timer)(void* host, uint64_t id);
   /* Monotonic time of the loop's clock, in microseconds. */
   int64_t (*now_us)(void* host);
@@ -40,6 +99,11 @@ typedef struct {
                        void* user_data);
   /* The asset bundle's folder (the one holding "assets/"), an absolute path owned by the host. */
   const char* (*asset_dir)(void* host);
+  /* Hands over the changes of the semantics tree, once semantics are enabled (see semantics_enabled). The
+   * first update after enabling holds every node. */
+  void (*update_semantics)(void* host, const TbSemanticsUpdate* update);
+  /* Asks assistive technologies to speak `message` (UTF-8) without moving the focus. */
+  void (*announce)(void* host, const char* message);
 } TbHostApi;
 
 typedef enum {
@@ -81,6 +145,15 @@ typedef struct {
   /* Returns non-zero when the library used the key. */
   int (*key)(const TbKeyEvent* event);
   void (*metrics_changed)(double width, double height, double device_scale);
+  /* Starts (non-zero) or stops the semantics tree: an assistive technology looks at the view. Starting sends
+   * the whole tree with the next frame. */
+  void (*semantics_enabled)(int enabled);
+  /* Runs `action` of node `id`. Called from a task of the loop, never from inside a host call; unknown ids
+   * and actions a node does not have are ignored. Returns non-zero when the action ran. */
+  int (*semantics_action)(uint64_t id, TbSemanticsAction action);
+  /* Moves the keyboard focus (and its ring) to node `id`, if it is focusable. Returns non-zero when it moved.
+   */
+  int (*semantics_focus)(uint64_t id);
 } TbLibraryInterface;
 
 typedef const TbLibraryInterface* (*TbLibraryInterfaceFn)(void);

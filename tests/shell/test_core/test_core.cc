@@ -123,8 +123,28 @@ void metricsChanged(double width, double height, double scale) {
           std::to_string(static_cast<int>(height)) + "@" + std::to_string(static_cast<int>(scale)));
 }
 
-const TbLibraryInterface kInterface{
-    TB_LIBRARY_INTERFACE_VERSION, attach, registerServices, entry, draw, pointer, key, metricsChanged};
+// The stand-in draws no controls, so it has no semantics to give.
+void semanticsEnabled(int) {}
+
+int semanticsAction(uint64_t, TbSemanticsAction) {
+  return 0;
+}
+
+int semanticsFocus(uint64_t) {
+  return 0;
+}
+
+const TbLibraryInterface kInterface{TB_LIBRARY_INTERFACE_VERSION,
+                                    attach,
+                                    registerServices,
+                                    entry,
+                                    draw,
+                                    pointer,
+                                    key,
+                                    metricsChanged,
+                                    semanticsEnabled,
+                                    semanticsAction,
+                                    semanticsFocus};
 
 }  // namespace
 
