@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/include/tokbell_engine/tb_library.h"
+#include "tokbell_engine/tb_library.h"
 #include "toolkit/layout/single_child.h"
 
 namespace tk {
