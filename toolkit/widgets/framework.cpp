@@ -17,7 +17,7 @@ void Element::mount(Element* parent) {
 }
 
 void Element::update(WidgetPtr widget) {
-  assert(canUpdate(*widget_, *widget) && "update() needs a widget of the same type and key");
+  assert(Widget::canUpdate(*widget_, *widget) && "update() needs a widget of the same type and key");
   widget_ = std::move(widget);
 }
 
