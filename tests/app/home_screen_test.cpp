@@ -162,6 +162,37 @@ TEST_F(HomeScreen, AboutTwiceGivesTwoStates) {
   EXPECT_EQ(states.size(), 2u);
 }
 
+// Closing a screen or a dialog removes parts of the tree that are waiting for a rebuild in the same frame.
+TEST_F(HomeScreen, ClosingScreensAndDialogsLeavesAWorkingHomeScreen) {
+  writePreferences(R"({"tokbell.credit":5})");
+  start();
+  struct Way {
+    const char* name;
+    const char* open;
+    std::function<void()> close;
+    const char* count_after;
+  };
+  const std::vector<Way> ways{
+      {"about, then back", "about-button", [&] { host_->tap(*host_->findKey("back").at(0)); }, "当前功德: 5"},
+      {"dialog cancelled", "reset-button", [&] { tapKey("reset-cancel"); }, "当前功德: 5"},
+      {"dialog dismissed outside", "reset-button", [&] { host_->tapAt(20, 700); }, "当前功德: 5"},
+      {"reset confirmed", "reset-button", [&] { tapKey("reset-confirm"); }, "当前功德: 0"},
+  };
+  for (const Way& way : ways) {
+    tapKey(way.open);
+    host_->pump(kFrameInterval);
+    way.close();
+    host_->pump(kFrameInterval);
+    EXPECT_EQ(tk::Navigator::of(*host_->findType<MyHomePage>().at(0)).routeNames(),
+              std::vector<std::string>{"/"})
+        << way.name;
+    EXPECT_EQ(meritText(), way.count_after) << way.name;
+  }
+  tapWoodblock();
+  host_->settle();
+  EXPECT_EQ(meritText(), "当前功德: 1") << "the home screen still takes taps";
+}
+
 TEST_F(HomeScreen, RenderedFrameHasTheBrandBodyCentredWoodblockAndButtonsBottomRight) {
   start();
   host_->settle();

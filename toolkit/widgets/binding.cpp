@@ -53,11 +53,6 @@ void WidgetsBinding::attachRootWidget(WidgetPtr app) {
   scheduleFrame();
 }
 
-void WidgetsBinding::scheduleBuild(Element* element) {
-  dirty_.push_back(element);
-  scheduleFrame();
-}
-
 void WidgetsBinding::scheduleFrame() {
   // Inside a frame the end of the frame decides whether another one is needed.
   if (frame_scheduled_ || in_frame_) return;
@@ -66,29 +61,21 @@ void WidgetsBinding::scheduleFrame() {
 }
 
 void WidgetsBinding::forget(Element* element) {
-  dirty_.erase(std::remove(dirty_.begin(), dirty_.end(), element), dirty_.end());
   if (pointer_target_ == element) pointer_target_ = nullptr;
   if (focused_ == element) focused_ = nullptr;
   scope_focus_.erase(element);
   std::erase_if(scope_focus_, [element](const auto& entry) { return entry.second == element; });
 }
 
-void WidgetsBinding::buildDirtyElements() {
+void WidgetsBinding::buildPending() {
   if (pending_root) {
     root_ = pending_root->createElement(pending_root);
     pending_root.reset();
-    root_->mount(nullptr);
+    build_owner_.mountRoot(*root_);
     semantics_.markNeedsUpdate();
   }
-  while (!dirty_.empty()) {
-    std::vector<Element*> batch;
-    batch.swap(dirty_);
-    semantics_.markNeedsUpdate();
-    // Parents first: rebuilding a parent may rebuild (and clean) its dirty children.
-    std::stable_sort(batch.begin(), batch.end(),
-                     [](Element* a, Element* b) { return a->depth() < b->depth(); });
-    for (Element* element : batch) element->rebuild();
-  }
+  if (!build_owner_.empty()) semantics_.markNeedsUpdate();
+  build_owner_.buildDirtyElements();
 }
 
 void WidgetsBinding::layoutRoot() {
@@ -104,7 +91,7 @@ void WidgetsBinding::setViewMetrics(Size size, double device_scale) {
 }
 
 void WidgetsBinding::flushLayout() {
-  buildDirtyElements();
+  buildPending();
   layoutRoot();
 }
 
@@ -121,13 +108,13 @@ void WidgetsBinding::drawFrame(cairo_t* cr, Size size, double device_scale, Time
   for (Ticker* ticker : ticking)
     if (tickers_.count(ticker)) ticker->tick(frame_time);
 
-  buildDirtyElements();
+  buildPending();
   layoutRoot();
   if (semantics_.needsUpdate()) semantics_.update(root_.get(), semanticsFocus());
   if (root_) root_->paint(cr, {0, 0});
   ++frames_drawn_;
   in_frame_ = false;
-  if (!tickers_.empty() || !dirty_.empty()) scheduleFrame();
+  if (!tickers_.empty() || !build_owner_.empty()) scheduleFrame();
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "tokbell_engine/tb_library.h"
 #include "toolkit/loop/ui_loop.h"
 #include "toolkit/semantics/semantics_owner.h"
+#include "toolkit/widgets/build_owner.h"
 #include "toolkit/widgets/framework.h"
 
 namespace tk {
@@ -29,11 +30,10 @@ class WidgetsBinding {
   void attachRootWidget(WidgetPtr app);
   Element* rootElement() const { return root_.get(); }
 
-  void scheduleBuild(Element* element);
   // Asks the host for one frame unless one is already asked for.
   void scheduleFrame();
   bool frameScheduled() const { return frame_scheduled_; }
-  // Called by elements that go away, so no pending build or pointer gesture keeps them.
+  // Called by elements that go away, so no pointer gesture or focus keeps them.
   void forget(Element* element);
 
   // One frame: advances tickers to `frame_time`, rebuilds what is dirty, lays out and paints.
@@ -72,7 +72,8 @@ class WidgetsBinding {
 
  private:
   WidgetsBinding() = default;
-  void buildDirtyElements();
+  // Mounts a newly attached root, then rebuilds what is dirty.
+  void buildPending();
   void layoutRoot();
   Element* topFocusScope() const;
   // Puts the focus inside `scope` when it is elsewhere: where it last was there, or the autofocus region.
@@ -81,8 +82,9 @@ class WidgetsBinding {
   void moveFocus(Element* scope, bool forward);
   SemanticsFocus semanticsFocus() const;
 
-  // Declared first so they outlive the element tree, whose states stop their tickers as they go.
-  std::vector<Element*> dirty_;
+  // Declared first so they outlive the element tree, whose elements leave the owner and whose states
+  // stop their tickers as they go.
+  BuildOwner build_owner_{[this] { scheduleFrame(); }};
   std::set<Ticker*> tickers_;
   std::unique_ptr<Element> root_;
   bool frame_scheduled_ = false;

@@ -5,15 +5,22 @@
 #include <map>
 
 #include "toolkit/widgets/binding.h"
+#include "toolkit/widgets/build_owner.h"
 #include "toolkit/widgets/render_widget.h"
 
 namespace tk {
 
+Element::~Element() {
+  assert(lifecycle_ != Lifecycle::active && "an element is unmounted before it is destroyed");
+}
+
 void Element::mount(Element* parent) {
-  assert(!mounted_ && "an element is mounted once");
+  assert(lifecycle_ == Lifecycle::initial && "an element is mounted once");
   parent_ = parent;
+  if (parent) owner_ = parent->owner_;
+  assert(owner_ && "a tree's root is mounted by its build owner");
   depth_ = parent ? parent->depth_ + 1 : 0;
-  mounted_ = true;
+  lifecycle_ = Lifecycle::active;
 }
 
 void Element::update(WidgetPtr widget) {
@@ -22,25 +29,29 @@ void Element::update(WidgetPtr widget) {
 }
 
 void Element::unmount() {
+  assert(lifecycle_ == Lifecycle::active && "an element is unmounted once");
   visitChildren([](Element& child) { child.unmount(); });
+  // Out of the owner's set before anyone can free it: the build pass under way never reaches it.
+  owner_->forget(*this);
   WidgetsBinding::instance().forget(this);
-  mounted_ = false;
+  lifecycle_ = Lifecycle::defunct;
 }
 
 void Element::markNeedsBuild() {
-  if (!mounted_ || dirty_) return;
+  if (lifecycle_ != Lifecycle::active || dirty_) return;
   dirty_ = true;
-  WidgetsBinding::instance().scheduleBuild(this);
+  owner_->scheduleBuild(*this);
 }
 
 void Element::rebuild() {
-  if (!mounted_ || !dirty_) return;
+  if (lifecycle_ != Lifecycle::active || !dirty_) return;
   forceRebuild();
 }
 
 void Element::forceRebuild() {
-  // Cleared first: a rebuild that its parent caused also satisfies a pending request of its own.
+  // A rebuild that its parent caused also satisfies a pending request of its own.
   dirty_ = false;
+  owner_->forget(*this);
   performRebuild();
 }
 

@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +29,7 @@ class Key {
 
 class Element;
 using BuildContext = Element;
+class BuildOwner;
 class HitTestResult;
 
 class Widget {
@@ -59,24 +61,30 @@ class Element {
   explicit Element(WidgetPtr widget) : widget_(std::move(widget)) {}
   Element(const Element&) = delete;
   Element& operator=(const Element&) = delete;
-  virtual ~Element() = default;
+  virtual ~Element();
 
   const Widget& widget() const { return *widget_; }
   const WidgetPtr& widgetPtr() const { return widget_; }
   Element* parent() const { return parent_; }
   int depth() const { return depth_; }
-  bool mounted() const { return mounted_; }
-
   // Lifecycle: mount once, update with each new widget that canUpdate, unmount once.
+  // A defunct element is never mounted again and never rebuilt.
+  enum class Lifecycle { initial, active, defunct };
+  Lifecycle lifecycle() const { return lifecycle_; }
+  bool mounted() const { return lifecycle_ == Lifecycle::active; }
+  // The owner that rebuilds this element's tree, taken from the parent at mount.
+  BuildOwner* owner() const { return owner_; }
+
+  // Mounts under `parent`; the root of a tree is mounted by its BuildOwner.
   virtual void mount(Element* parent);
   virtual void update(WidgetPtr widget);
   virtual void unmount();
   virtual void visitChildren(const std::function<void(Element&)>& visitor) { (void)visitor; }
 
-  // Schedules a rebuild of this element in the next frame.
+  // Schedules a rebuild of this element with its owner.
   void markNeedsBuild();
   bool dirty() const { return dirty_; }
-  // Rebuilds now if dirty.
+  // Rebuilds now if mounted and dirty.
   void rebuild();
   // Rebuilds now, dirty or not (a parent handed over a new widget).
   void forceRebuild();
@@ -118,11 +126,14 @@ class Element {
   void setSize(Size size) { size_ = size; }
 
  private:
+  friend class BuildOwner;
   WidgetPtr widget_;
   Element* parent_ = nullptr;
+  BuildOwner* owner_ = nullptr;
   int depth_ = 0;
-  bool mounted_ = false;
+  Lifecycle lifecycle_ = Lifecycle::initial;
   bool dirty_ = true;
+  std::uint64_t build_order_ = 0;  // when it was last scheduled, kept by the owner
   Size size_;
   Offset offset_;
 };

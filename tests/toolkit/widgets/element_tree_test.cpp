@@ -128,5 +128,36 @@ TEST_F(ElementTree, AChildRebuiltByItsParentIsNotBuiltAgainInTheSameFrame) {
   EXPECT_EQ(probe.builds, builds + 1);
 }
 
+// A dirty element that its parent's rebuild removes, in the same pass, must not be rebuilt (it is freed).
+TEST_F(ElementTree, ElementsRemovedWhileDirtyAreNotTouchedByTheSamePass) {
+  struct Case {
+    const char* name;
+    std::vector<WidgetPtr> before;
+    std::vector<WidgetPtr> after;
+    std::size_t probes_left;
+  };
+  const std::vector<Case> cases{
+      {"dropped", {make<Probe>("a")}, {}, 0},
+      {"replaced by another type", {make<Probe>("a")}, {make<SizedBox>(1, 1)}, 0},
+      {"inside a dropped subtree",
+       {make<Row>(std::vector<WidgetPtr>{make<Probe>("a"), make<Probe>("b")})},
+       {},
+       0},
+      {"keyed, beside one that stays",
+       {make<Probe>("a", Key("a")), make<Probe>("b", Key("b"))},
+       {make<Probe>("b", Key("b"))},
+       1},
+  };
+  for (const Case& c : cases) {
+    parent->show(c.before);
+    host.pump(testing::kFrameInterval);
+    for (Element* e : host.findType<Probe>()) stateOf<ProbeState>(e).bump();
+    parent->show(c.after);
+    host.pump(testing::kFrameInterval);
+    EXPECT_EQ(host.findType<Probe>().size(), c.probes_left) << c.name;
+    EXPECT_FALSE(host.frameRequested()) << c.name << ": nothing is left dirty";
+  }
+}
+
 }  // namespace
 }  // namespace tk
