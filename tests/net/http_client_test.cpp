@@ -121,6 +121,19 @@ TEST_F(HttpClientTest, RedirectLimitIsAnOption) {
   EXPECT_EQ(followed.value().body, "plain");
 }
 
+// Checks that a request made over plain http may move up to https; the way down is the update check's test.
+TEST_F(HttpClientTest, RedirectFromHttpToHttpsIsFollowed) {
+  testing::TempDir folder;
+  const json up = {{"status", 301}, {"headers", testing::headerList({{"Location", server_->url("/ten")}})}};
+  testing::ScriptedHttpsServer cleartext(folder.path(), certificate_,
+                                         testing::ScriptedHttpsServer::Options{json{{"/up", up}}, 0, false});
+  HttpRequestOptions options = request("/up");
+  options.url = cleartext.url("/up");
+  const auto response = fetch(options);
+  ASSERT_TRUE(response.ok()) << response.error().message;
+  EXPECT_EQ(response.value().body, "0123456789");
+}
+
 // Checks that a dropped client does not cancel its request: the transfer runs to its end.
 TEST_F(HttpClientTest, TransferOutlivesItsClient) {
   tk::Future<HttpResponse> pending = [] { return HttpClient(request("/ten")).get(); }();

@@ -54,7 +54,7 @@ Certificate makeCertificate(const std::filesystem::path& folder, const std::stri
 
 ScriptedHttpsServer::ScriptedHttpsServer(const std::filesystem::path& folder, const Certificate& certificate,
                                          Options options)
-    : log_(folder / "requests.jsonl") {
+    : log_(folder / "requests.jsonl"), tls_(options.tls) {
   const std::filesystem::path routes = folder / "routes.json";
   std::ofstream(routes) << options.routes.dump();
   std::ofstream(log_).flush();
@@ -72,6 +72,7 @@ ScriptedHttpsServer::ScriptedHttpsServer(const std::filesystem::path& folder, co
                                    log_.string(),
                                    "--handshake-delay",
                                    std::to_string(options.handshake_delay_seconds)};
+  if (!options.tls) command.push_back("--plain");
   std::vector<char*> argv;
   for (auto& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -99,7 +100,7 @@ ScriptedHttpsServer::~ScriptedHttpsServer() {
 }
 
 std::string ScriptedHttpsServer::url(const std::string& path) const {
-  return "https://127.0.0.1:" + std::to_string(port_) + path;
+  return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + path;
 }
 
 std::vector<nlohmann::json> ScriptedHttpsServer::requests(std::size_t skip) const {

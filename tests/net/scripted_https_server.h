@@ -1,4 +1,5 @@
-// A real HTTPS server on 127.0.0.1 for tests: scripted_https_server.py with a certificate made at test time.
+// A real HTTPS server on 127.0.0.1 for tests: scripted_https_server.py with a certificate made at test time
+// (or, when asked, the same server over plain http).
 #pragma once
 
 #include <glib.h>
@@ -39,6 +40,7 @@ class ScriptedHttpsServer {
   struct Options {
     nlohmann::json routes = nlohmann::json::object();  // path -> scripted response (see the script)
     double handshake_delay_seconds = 0;
+    bool tls = true;  // false: plain http, for the cleartext end of a redirect
   };
 
   // Starts the server and waits until it listens; `folder` holds its routes and request log.
@@ -55,6 +57,7 @@ class ScriptedHttpsServer {
 
  private:
   std::filesystem::path log_;
+  bool tls_ = true;
   GPid pid_ = 0;
   int port_ = 0;
 };

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """An HTTPS server for the network tests: answers each path with a scripted response.
 
-Usage: scripted_https_server.py --cert C --key K --routes R --log L [--handshake-delay S]
+Usage: scripted_https_server.py --cert C --key K --routes R --log L [--handshake-delay S] [--plain]
 
 Binds 127.0.0.1 on a free port and prints "port N" once it listens. The routes file is a JSON object that
-maps a path to a response:
+maps a path to a response (with --plain the same, over http without TLS):
   status           status code (default 200)
   headers          list of [name, value] pairs, written as given (Content-Length is added unless present)
   body             text of the body, sent as UTF-8; or
@@ -115,12 +115,17 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
         self.log_path = args.log
         self.log_lock = threading.Lock()
         self.handshake_delay = args.handshake_delay
-        self.tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        self.tls.load_cert_chain(args.cert, args.key)
+        self.tls = None
+        if not args.plain:
+            self.tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            self.tls.load_cert_chain(args.cert, args.key)
 
     def finish_request(self, request, client_address):
         # The handshake runs in the connection's own thread, so a slow or refused one holds up nobody else.
         time.sleep(self.handshake_delay)
+        if self.tls is None:
+            super().finish_request(request, client_address)
+            return
         try:
             request = self.tls.wrap_socket(request, server_side=True)
         except (ssl.SSLError, OSError):
@@ -135,6 +140,7 @@ def main():
     parser.add_argument("--routes", required=True)
     parser.add_argument("--log", required=True)
     parser.add_argument("--handshake-delay", type=float, default=0)
+    parser.add_argument("--plain", action="store_true")
     server = Server(parser.parse_args())
     print("port %d" % server.server_address[1], flush=True)
     server.serve_forever()

@@ -270,6 +270,26 @@ TEST_F(UpdateCheck, FollowsARedirectOnTheSameConnection) {
   EXPECT_EQ(requests[0]["client_port"], requests[1]["client_port"]);
 }
 
+// Checks that a check made over https never follows a redirect to plain http, where anyone on the path
+// could forge the answer: it fails with one line, and the cleartext server is never asked.
+TEST_F(UpdateCheck, NeverFollowsARedirectToCleartext) {
+  TempDir cleartext_folder;
+  ScriptedHttpsServer cleartext(cleartext_folder.path(), test_certificate_,
+                                ScriptedHttpsServer::Options{json{{"/plain", kGood}}, 0, /*tls=*/false});
+  TempDir secure_folder;
+  const json to_cleartext = {{"status", 301},
+                             {"headers", testing::headerList({{"Location", cleartext.url("/plain")}})}};
+  ScriptedHttpsServer secure(secure_folder.path(), test_certificate_,
+                             ScriptedHttpsServer::Options{json{{"/to_cleartext", to_cleartext}}});
+
+  EXPECT_EQ(check(requestFor(secure, "/to_cleartext")), "");
+  const std::string printed = takePrinted();
+  EXPECT_NE(printed.find("\"http\""), std::string::npos) << "names the refused scheme: " << printed;
+  EXPECT_EQ(printed.find('\n'), printed.size() - 1) << "one line: " << printed;
+  EXPECT_EQ(secure.requests().size(), 1u);
+  EXPECT_TRUE(cleartext.requests().empty());
+}
+
 // Checks that each call makes its own client: no connection carries over to the next call.
 TEST_F(UpdateCheck, EachCallHasItsOwnConnection) {
   const std::size_t earlier = server_->requests().size();

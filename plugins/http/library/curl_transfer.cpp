@@ -88,7 +88,9 @@ std::optional<std::string> CurlTransfer::configure() {
   set(CURLOPT_URL, options_.url.c_str());
   set(CURLOPT_HTTPGET, 1L);
   set(CURLOPT_PROTOCOLS_STR, "http,https");
-  set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // A request made over https never continues in cleartext, where anyone on the path could answer it.
+  const bool secure = g_ascii_strncasecmp(options_.url.c_str(), "https:", 6) == 0;
+  set(CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
   set(CURLOPT_FOLLOWLOCATION, 1L);
   set(CURLOPT_MAXREDIRS, options_.max_redirects);
   // libcurl always limits connecting (300 s unless told); the largest value it takes leaves it to the OS.

@@ -2,7 +2,8 @@
 //
 //  [x] asynchronous: libcurl's multi interface driven by GLib fd watches and deadlines, never blocking
 //  [x] certificate verification always on; a CA file may replace the system's trust store (tests)
-//  [x] redirects followed up to a limit (one more is a failure), http and https only
+//  [x] redirects followed up to a limit (one more is a failure), http and https only; never from https
+//      to http
 //  [x] no connect time-out of ours: the operating system's limits apply
 //  [x] send time-out: from a ready connection until the request has gone out
 //  [x] receive time-out: the status line and headers must arrive within it after the request went out;
