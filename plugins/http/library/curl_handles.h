@@ -1,19 +1,19 @@
-// Owning wrappers for libcurl's easy and multi handles.
+// Owning wrappers for libcurl's easy and multi handles (made only once libcurl is open).
 #pragma once
 
-#include <curl/curl.h>
+#include "plugins/http/library/curl_library.h"
 
 #include <memory>
 
 namespace tokbell {
 
 struct CurlEasyCleanup {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+  void operator()(CURL* easy) const { curlApi()->easy_cleanup(easy); }
 };
 using CurlEasy = std::unique_ptr<CURL, CurlEasyCleanup>;
 
 struct CurlMultiCleanup {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+  void operator()(CURLM* multi) const { curlApi()->multi_cleanup(multi); }
 };
 using CurlMulti = std::unique_ptr<CURLM, CurlMultiCleanup>;
 

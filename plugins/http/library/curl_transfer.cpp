@@ -10,12 +10,6 @@ namespace tokbell {
 
 namespace {
 
-bool curlReady() {
-  // Once per process and never cleaned up: libcurl stays usable until exit.
-  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  return ready;
-}
-
 std::string_view trim(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
@@ -37,7 +31,7 @@ std::string spoken(tk::Duration duration) {
 }  // namespace
 
 tk::Future<HttpResponse> CurlTransfer::start(HttpRequestOptions options) {
-  if (!curlReady())
+  if (!curlApi())
     return tk::Future<HttpResponse>::failed({"GET " + options.url + " failed: libcurl cannot start"});
   auto transfer = std::make_shared<CurlTransfer>(std::move(options));
   tk::Future<HttpResponse> result = transfer->promise_.future();
@@ -47,9 +41,9 @@ tk::Future<HttpResponse> CurlTransfer::start(HttpRequestOptions options) {
   }
   transfer->self_ = transfer;
   // Adding the handle only asks for a timer; the work starts when that timer fires.
-  if (const CURLMcode code = curl_multi_add_handle(transfer->multi_.get(), transfer->easy_.get());
+  if (const CURLMcode code = curlApi()->multi_add_handle(transfer->multi_.get(), transfer->easy_.get());
       code != CURLM_OK) {
-    transfer->finish(std::string("cannot start: ") + curl_multi_strerror(code));
+    transfer->finish(std::string("cannot start: ") + curlApi()->multi_strerror(code));
   }
   return result;
 }
@@ -63,27 +57,27 @@ CurlTransfer::CurlTransfer(HttpRequestOptions options)
 
 CurlTransfer::~CurlTransfer() {
   // The easy handle leaves the multi handle before either goes; sockets close with the multi handle.
-  if (multi_ && easy_) curl_multi_remove_handle(multi_.get(), easy_.get());
+  if (multi_ && easy_) curlApi()->multi_remove_handle(multi_.get(), easy_.get());
   easy_.reset();
   multi_.reset();
   watches_.clear();
 }
 
 std::optional<std::string> CurlTransfer::configure() {
-  multi_.reset(curl_multi_init());
-  easy_.reset(curl_easy_init());
+  multi_.reset(curlApi()->multi_init());
+  easy_.reset(curlApi()->easy_init());
   if (!multi_ || !easy_) return "libcurl has no handle to spare";
 
   CURLM* multi = multi_.get();
-  curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &CurlTransfer::onSocket);
-  curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
-  curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &CurlTransfer::onCurlTimer);
-  curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+  curlApi()->multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &CurlTransfer::onSocket);
+  curlApi()->multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+  curlApi()->multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &CurlTransfer::onCurlTimer);
+  curlApi()->multi_setopt(multi, CURLMOPT_TIMERDATA, this);
 
   CURL* easy = easy_.get();
   CURLcode code = CURLE_OK;
   const auto set = [&](CURLoption option, auto value) {
-    if (code == CURLE_OK) code = curl_easy_setopt(easy, option, value);
+    if (code == CURLE_OK) code = curlApi()->easy_setopt(easy, option, value);
   };
   set(CURLOPT_URL, options_.url.c_str());
   set(CURLOPT_HTTPGET, 1L);
@@ -232,14 +226,14 @@ void CurlTransfer::receiveTimedOut(void* user) {
 void CurlTransfer::act(curl_socket_t fd, int events) {
   if (!self_) return;  // already ended
   int running = 0;
-  const CURLMcode code = curl_multi_socket_action(multi_.get(), fd, events, &running);
-  if (code != CURLM_OK) return fail(curl_multi_strerror(code));
+  const CURLMcode code = curlApi()->multi_socket_action(multi_.get(), fd, events, &running);
+  if (code != CURLM_OK) return fail(curlApi()->multi_strerror(code));
   finishIfDone();
 }
 
 void CurlTransfer::finishIfDone() {
   int queued = 0;
-  while (CURLMsg* message = curl_multi_info_read(multi_.get(), &queued)) {
+  while (CURLMsg* message = curlApi()->multi_info_read(multi_.get(), &queued)) {
     if (message->msg != CURLMSG_DONE) continue;
     const CURLcode code = message->data.result;
     if (abort_reason_) return finish(abort_reason_);
@@ -258,9 +252,9 @@ void CurlTransfer::finish(std::optional<std::string> failure) {
   send_deadline_.disarm();
   receive_deadline_.disarm();
   long status = 0;
-  curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
+  curlApi()->easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
   // A client per call: its connections close here, along with every watch on them.
-  curl_multi_remove_handle(multi_.get(), easy_.get());
+  curlApi()->multi_remove_handle(multi_.get(), easy_.get());
   easy_.reset();
   multi_.reset();
   watches_.clear();
@@ -273,7 +267,7 @@ void CurlTransfer::finish(std::optional<std::string> failure) {
 }
 
 std::string CurlTransfer::describe(CURLcode code) const {
-  std::string text = curl_easy_strerror(code);
+  std::string text = curlApi()->easy_strerror(code);
   if (const std::string_view detail = trim(error_buffer_); !detail.empty())
     text += " (" + std::string(detail) + ")";
   return text;
