@@ -36,6 +36,14 @@ static gboolean wants_header_bar(GtkWindow* window) {
   return TRUE;
 }
 
+// Signal handler for GdkFrameClock::after-paint, once: the window's first frame is on screen.
+static void first_frame_painted_cb(GdkFrameClock* clock, gpointer window) {
+  g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(first_frame_painted_cb), window);
+  // The installed icon theme's application icon, for the window manager and the dock. Looking it up reads
+  // the icon theme, which the first frame does not need.
+  gtk_window_set_icon_name(GTK_WINDOW(window), TOKBELL_APP_ID);
+}
+
 // Implements GApplication::activate.
 static void my_application_activate(GApplication* application) {
   MyApplication* self = MY_APPLICATION(application);
@@ -52,9 +60,9 @@ static void my_application_activate(GApplication* application) {
   }
 
   gtk_window_set_default_size(window, 1280, 720);
-  // The installed icon theme's application icon, for the window manager and the dock.
-  gtk_window_set_default_icon_name(TOKBELL_APP_ID);
   gtk_widget_show(GTK_WIDGET(window));
+  g_signal_connect(gtk_widget_get_frame_clock(GTK_WIDGET(window)), "after-paint",
+                   G_CALLBACK(first_frame_painted_cb), window);
 #ifdef GDK_WINDOWING_WAYLAND
   // A non-unique application never owns its id on the session bus, so GTK would name the toplevel after the
   // program; Wayland docks find the desktop entry by the application id.

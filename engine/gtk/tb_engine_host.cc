@@ -1,6 +1,8 @@
 // The host calls the library receives, mapped onto GLib, the view's frame clock and the messenger.
 #include "engine/gtk/tb_engine_host.h"
 
+#include <utility>
+
 #include "engine/core/tb_messenger-private.h"
 #include "engine/gtk/tb_bundle.h"
 
@@ -56,8 +58,28 @@ int64_t EngineHost::nowUs(void*) {
 
 void EngineHost::sendMessage(void* host, const char* channel, const uint8_t* message, size_t size,
                              TbReplyFn reply, void* user_data) {
+  EngineHost* engine = self(host);
   g_autoptr(GBytes) bytes = g_bytes_new(message, size);
-  tb_messenger_send(self(host)->messenger_, channel, bytes, reply, user_data);
+  if (engine->holding_messages_) {
+    engine->held_.push_back({channel, static_cast<GBytes*>(g_steal_pointer(&bytes)), reply, user_data});
+    return;
+  }
+  tb_messenger_send(engine->messenger_, channel, bytes, reply, user_data);
+}
+
+void EngineHost::frameDrawn() {
+  if (!holding_messages_ || release_posted_) return;
+  release_posted_ = true;
+  postTask(releaseHeldMessages, this);
+}
+
+void EngineHost::releaseHeldMessages(void* host) {
+  EngineHost* engine = self(host);
+  engine->holding_messages_ = false;
+  for (HeldMessage& held : std::exchange(engine->held_, {})) {
+    tb_messenger_send(engine->messenger_, held.channel.c_str(), held.message, held.reply, held.user_data);
+    g_bytes_unref(held.message);
+  }
 }
 
 const char* EngineHost::assetDirCall(void* host) {

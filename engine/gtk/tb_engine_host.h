@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/gtk/tb_host_loop.h"
 #include "tokbell_engine/tb_library.h"
@@ -29,6 +30,11 @@ class EngineHost {
   void setFrameRequest(FrameRequest request, void* target);
   void* frameTarget() const { return frame_target_; }
 
+  // Messages the library sends before its first frame is on screen wait until then, so the plugins' start-up
+  // work (GStreamer, preparing sounds) does not delay the first picture. Called after each frame drawn; the
+  // held messages go out in order, in a task after the frame.
+  void frameDrawn();
+
  private:
   EngineHost();
 
@@ -42,6 +48,14 @@ class EngineHost {
   static void sendMessage(void* host, const char* channel, const uint8_t* message, size_t size,
                           TbReplyFn reply, void* user_data);
   static const char* assetDirCall(void* host);
+  static void releaseHeldMessages(void* host);
+
+  struct HeldMessage {
+    std::string channel;
+    GBytes* message;  // (owned)
+    TbReplyFn reply;
+    void* user_data;
+  };
 
   TbHostApi api_;                         // the calls handed to the library's attach()
   TbMessenger* messenger_;                // (owned) delivers through postTask
@@ -49,6 +63,9 @@ class EngineHost {
   HostTimers timers_;                     // the library's timers
   FrameRequest frame_request_ = nullptr;  // (nullable) the view's frame request
   void* frame_target_ = nullptr;          // passed back to frame_request_
+  bool holding_messages_ = true;          // until the task after the first frame has run
+  bool release_posted_ = false;           // that task is on its way
+  std::vector<HeldMessage> held_;         // sent while holding, in order
 };
 
 }  // namespace tb

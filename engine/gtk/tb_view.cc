@@ -171,6 +171,7 @@ static gboolean tb_view_draw(GtkWidget* widget, cairo_t* cr) {
                       gtk_widget_get_scale_factor(widget), frame_time);
   self->in_draw = FALSE;
   self->frames_drawn++;
+  tb::EngineHost::instance().frameDrawn();
   return TRUE;
 }
 

@@ -97,8 +97,10 @@ TEST_F(InstalledWindow, ShowsTheApplicationIcon) {
   auto program = start(kProgram, desktopEnvironment(kPrefix / "share"), "installed");
   const auto window = waitForHomeScreen(*program);
   ASSERT_TRUE(window);
-  const auto icon = iconHeader(*x_, *window);
-  ASSERT_TRUE(icon) << "the window has no icon";
+  std::optional<IconHeader> icon;
+  // Set once the first frame is on screen.
+  ASSERT_TRUE(waitUntil([&] { return (icon = iconHeader(*x_, *window)).has_value(); }))
+      << "the window has no icon";
   EXPECT_GT(icon->width, 0);
   EXPECT_EQ(icon->width, icon->height);
   EXPECT_GE(icon->items, 2 + icon->width * icon->height) << "the icon's pixels are missing";

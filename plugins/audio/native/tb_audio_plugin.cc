@@ -24,6 +24,7 @@ using tokbell::audio::Outcome;
 struct AudioPlugin {
   TbMessenger* messenger = nullptr;  // (transfer none) owns this plugin through the channel handler
   std::filesystem::path asset_dir;   // the bundle folder holding "assets/"
+  bool started = false;              // GStreamer was initialised, at the first call
   std::string startup_failure;       // why GStreamer could not start; every call fails with it
   std::map<std::string, std::unique_ptr<NativePlayer>> players;  // by player id
 };
@@ -59,6 +60,15 @@ json state_of(const NativePlayer& player) {
 void handle_call(AudioPlugin& plugin, const tb::codec::MethodCall& call, TbMessageResponse* response) {
   TbMessenger* messenger = plugin.messenger;
   auto fail = [&](const std::string& why) { send_outcome(messenger, response, Outcome::failure(why)); };
+  // Initialised at the first call rather than at registration: after a plugin update GStreamer rebuilds its
+  // registry (a fifth of a second), which must not hold up the window's first frame.
+  if (!plugin.started) {
+    plugin.started = true;
+    g_autoptr(GError) error = nullptr;
+    if (!gst_init_check(nullptr, nullptr, &error))
+      plugin.startup_failure =
+          std::string("GStreamer cannot start: ") + (error ? error->message : "unknown error");
+  }
   if (!plugin.startup_failure.empty()) return fail(plugin.startup_failure);
 
   const std::string* id = string_arg(call.args, protocol::key::kPlayerId);
@@ -126,11 +136,6 @@ void tb_audio_plugin_register_with_registrar(TbPluginRegistrar* registrar) {
   plugin->messenger = tb_plugin_registrar_get_messenger(registrar);
   const gchar* asset_dir = tb_plugin_registrar_get_asset_dir(registrar);
   if (asset_dir) plugin->asset_dir = asset_dir;
-  g_autoptr(GError) error = nullptr;
-  if (!gst_init_check(nullptr, nullptr, &error)) {
-    plugin->startup_failure =
-        std::string("GStreamer cannot start: ") + (error ? error->message : "unknown error");
-  }
   TbMessenger* messenger = plugin->messenger;
   tb_messenger_set_message_handler_on_channel(messenger, protocol::kChannel, audio_message_cb,
                                               plugin.release(), audio_plugin_free_cb);

@@ -5,6 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "tests/shell/support/temp_dir.h"
 #include "tests/shell/support/tokbell_launch.h"
@@ -114,6 +117,31 @@ TEST_F(AppWindowTest, StartsWithTheTitledWindowOnABrandRedBody) {
   // picture is loaded).
   EXPECT_TRUE(waitUntil([&] { return x_->pixel(rect.x + 640, rect.y + (top + bottom) / 2) != kBrandRed; }))
       << "no woodblock in the middle of the body, rows " << top << " to " << bottom;
+  closeAndExpectZero(*app);
+}
+
+// The file names of the shared objects mapped into process `pid`.
+std::vector<std::string> mappedLibraries(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::vector<std::string> names;
+  for (std::string line; std::getline(maps, line);) {
+    const auto slash = line.rfind('/');
+    if (slash != std::string::npos && line.find(".so", slash) != std::string::npos)
+      names.push_back(line.substr(slash + 1));
+  }
+  return names;
+}
+
+// Checks that the first screen maps neither the HTTP client with its TLS stack (opened at the first update
+// check) nor any GL library or driver (the program draws with cairo only).
+TEST_F(AppWindowTest, FirstScreenMapsNoHttpTlsOrGl) {
+  auto app = start("tokbell");
+  const char* unwanted[] = {"libcurl", "libssl", "libgnutls", "libnghttp2", "libGL", "libEGL", "_dri.so"};
+  std::vector<std::string> found;
+  for (const auto& name : mappedLibraries(app->pid()))
+    for (const char* part : unwanted)
+      if (name.find(part) != std::string::npos) found.push_back(name);
+  EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
   closeAndExpectZero(*app);
 }
 

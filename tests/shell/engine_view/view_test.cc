@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,7 @@ class ViewTest : public ::testing::Test {
     const auto* data = static_cast<const char*>(g_bytes_get_data(message, &size));
     const std::string text(data, size);
     static_cast<std::vector<std::string>*>(user_data)->push_back(text);
+    frames_at_first_delivery_ = std::min(frames_at_first_delivery_, tb_testing_view_get_frames_drawn(view_));
     const std::string answer = "pong: " + text;
     g_autoptr(GBytes) reply = g_bytes_new(answer.data(), answer.size());
     tb_messenger_send_response(messenger, response, reply);
@@ -97,6 +99,7 @@ class ViewTest : public ::testing::Test {
   static std::vector<std::string> early_messages_;
   static std::string log_before_loop_;
   static size_t early_messages_before_loop_;
+  static guint64 frames_at_first_delivery_;  // frames drawn when a plugin first got a message
 };
 
 XvfbServer* ViewTest::xvfb_ = nullptr;
@@ -105,6 +108,7 @@ TbView* ViewTest::view_ = nullptr;
 std::vector<std::string> ViewTest::early_messages_;
 std::string ViewTest::log_before_loop_;
 size_t ViewTest::early_messages_before_loop_ = 0;
+guint64 ViewTest::frames_at_first_delivery_ = G_MAXUINT64;
 
 // Checks that the library is started inside the call that put the view into the window (registration before
 // entry, the project's copy of the arguments), and that nothing was drawn before the loop ran.
@@ -116,12 +120,14 @@ TEST_F(ViewTest, StartsTheLibraryWhenPutIntoAWindow) {
 }
 
 // Checks that a message the library sent from its entry, before the plugin had installed its handler, still
-// reaches that handler once the loop runs, and its answer comes back to the library later.
+// reaches that handler, only once the first frame has been drawn, and its answer comes back to the library
+// later.
 TEST_F(ViewTest, MessagesFromTheEntryReachPluginsRegisteredAfterIt) {
   EXPECT_NE(log_before_loop_.find("sent test/early\n"), std::string::npos) << log_before_loop_;
   EXPECT_EQ(early_messages_before_loop_, 0u) << "delivered before the loop ran";
   ASSERT_TRUE(spinUntil([] { return logged("reply test/early pong: ping"); })) << log();
   EXPECT_EQ(early_messages_, std::vector<std::string>{"ping"});
+  EXPECT_GE(frames_at_first_delivery_, 1u) << "the plugin got the message before the first frame";
 }
 
 // Checks that a message on a channel no plugin handles is answered with no reply, later.
