@@ -5,6 +5,7 @@
 //  [x] every failure (syntax, invalid UTF-8, numbers beyond a double, too deep) is a value, never an
 //      exception
 //  [x] duplicate keys: the last one wins, as in nlohmann's own parser
+//  [x] any document type of nlohmann's: json (sorted members) or ordered_json (members as written)
 #pragma once
 
 #include <cstddef>
@@ -21,17 +22,25 @@ namespace tb::codec {
 // Far beyond any document we read; low enough that recursing over a document cannot overflow a stack.
 inline constexpr std::size_t kMaxJsonDepth = 512;
 
-struct JsonRead {
-  std::optional<nlohmann::json> document;  // when read
-  std::string error;                       // when not: what went wrong, for a diagnostic
+template <class Json>
+struct BasicJsonRead {
+  std::optional<Json> document;  // when read
+  std::string error;             // when not: what went wrong, for a diagnostic
 };
+using JsonRead = BasicJsonRead<nlohmann::json>;
 
 namespace detail {
 
 // Builds the document like nlohmann's DOM parser, but refuses to open a container beyond the limit.
-class BoundedDocumentBuilder final : public nlohmann::json_sax<nlohmann::json> {
+template <class Json>
+class BoundedDocumentBuilder final : public nlohmann::json_sax<Json> {
  public:
-  using json = nlohmann::json;
+  using json = Json;
+  using typename nlohmann::json_sax<Json>::number_integer_t;
+  using typename nlohmann::json_sax<Json>::number_unsigned_t;
+  using typename nlohmann::json_sax<Json>::number_float_t;
+  using typename nlohmann::json_sax<Json>::string_t;
+  using typename nlohmann::json_sax<Json>::binary_t;
 
   bool null() override { return put(nullptr); }
   bool boolean(bool value) override { return put(value); }
@@ -110,11 +119,12 @@ inline std::string shortReason(std::string reason) {
 
 }  // namespace detail
 
-inline JsonRead readJson(std::string_view text) {
-  detail::BoundedDocumentBuilder builder;
+template <class Json = nlohmann::json>
+BasicJsonRead<Json> readJson(std::string_view text) {
+  detail::BoundedDocumentBuilder<Json> builder;
   try {
-    if (nlohmann::json::sax_parse(text, &builder)) return {std::move(builder.document()), {}};
-  } catch (const nlohmann::json::exception& error) {
+    if (Json::sax_parse(text, &builder)) return {std::move(builder.document()), {}};
+  } catch (const nlohmann::detail::exception& error) {
     return {std::nullopt, detail::shortReason(error.what())};
   }
   return {std::nullopt, detail::shortReason(builder.error())};

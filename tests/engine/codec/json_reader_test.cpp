@@ -77,6 +77,21 @@ TEST(JsonReader, RefusesHostileDocumentsWithAReason) {
   }
 }
 
+// Checks that an ordered document keeps its members as written, and meets the same limits.
+TEST(JsonReader, ReadsOrderedDocuments) {
+  const std::string text = R"({"z":1,"a":{"y":[2],"b":null},"m":"x","z":3})";
+  const auto read = readJson<nlohmann::ordered_json>(text);
+  ASSERT_TRUE(read.document) << read.error;
+  EXPECT_EQ(read.document->dump(), nlohmann::ordered_json::parse(text).dump());
+  EXPECT_EQ(read.document->dump(), R"({"z":3,"a":{"y":[2],"b":null},"m":"x"})");
+
+  for (const std::string& hostile : {std::string(R"({"a":1,"b":1e400})"), nestedObjects(kMaxJsonDepth + 1)}) {
+    const auto refused = readJson<nlohmann::ordered_json>(hostile);
+    EXPECT_FALSE(refused.document);
+    EXPECT_FALSE(refused.error.empty());
+  }
+}
+
 // Checks that a shortened reason never ends inside a character, whichever byte the limit falls on.
 TEST(JsonReader, ShortensAReasonOnACharacterBoundary) {
   for (std::size_t lead = 0; lead < 3; ++lead) {
