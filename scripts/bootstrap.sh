@@ -2,6 +2,7 @@
 # Installs the Debian packages a role needs and the machine lacks:
 #   run   building and running the program (scripts/run.sh)
 #   test  all of run, plus building and running every test and benchmark (scripts/test.sh; the default)
+#   fuzz  all of test, plus clang with libFuzzer and the sanitizer runtimes (scripts/fuzz.sh)
 # Idempotent: when everything is present it only asks dpkg and returns.
 set -euo pipefail
 
@@ -31,8 +32,9 @@ test_packages=(
 case "$role" in
   run) packages=("${run_packages[@]}") ;;
   test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  fuzz) packages=("${run_packages[@]}" "${test_packages[@]}" clang libclang-rt-dev) ;;
   *)
-    echo "usage: $0 [run|test]" >&2
+    echo "usage: $0 [run|test|fuzz]" >&2
     exit 2
     ;;
 esac
