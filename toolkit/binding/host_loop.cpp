@@ -36,4 +36,17 @@ TimePoint HostLoop::now() const {
   return TimePoint{host().now_us(host().host)};
 }
 
+namespace {
+// The host's post_task may be called from any thread, so delivering is a plain post.
+class HostTarget final : public Handback::Target {
+ public:
+  void deliver(Task task) override { host().post_task(host().host, runOnce, new Task(std::move(task))); }
+  void abandon() override {}
+};
+}  // namespace
+
+Handback HostLoop::handback() {
+  return Handback(std::make_shared<HostTarget>());
+}
+
 }  // namespace tk

@@ -11,6 +11,7 @@ class HostLoop final : public UiLoop {
   TimerId startTimer(Duration delay, Repeat repeat, Task task) override;
   void cancelTimer(TimerId id) override;
   TimePoint now() const override;
+  Handback handback() override;
 };
 
 }  // namespace tk

@@ -21,8 +21,54 @@ void FakeLoop::cancelTimer(TimerId id) {
   timers_.erase(id);
 }
 
+class FakeLoop::InboxTarget final : public Handback::Target {
+ public:
+  explicit InboxTarget(std::shared_ptr<Inbox> inbox) : inbox_(std::move(inbox)) {}
+  void deliver(Task task) override {
+    std::lock_guard lock(inbox_->mutex);
+    inbox_->arrived.push_back(std::move(task));
+    --inbox_->open;
+    inbox_->changed.notify_all();
+  }
+  void abandon() override {
+    std::lock_guard lock(inbox_->mutex);
+    --inbox_->open;
+    inbox_->changed.notify_all();
+  }
+
+ private:
+  std::shared_ptr<Inbox> inbox_;
+};
+
+Handback FakeLoop::handback() {
+  std::lock_guard lock(inbox_->mutex);
+  ++inbox_->open;
+  return Handback(std::make_shared<InboxTarget>(inbox_));
+}
+
+bool FakeLoop::hasWork() const {
+  std::lock_guard lock(inbox_->mutex);
+  return !tasks_.empty() || !timers_.empty() || inbox_->open > 0 || !inbox_->arrived.empty();
+}
+
 void FakeLoop::runPending() {
-  while (!tasks_.empty()) {
+  runTasks(/*wait_for_handbacks=*/true);
+}
+
+void FakeLoop::runReady() {
+  runTasks(/*wait_for_handbacks=*/false);
+}
+
+void FakeLoop::runTasks(bool wait_for_handbacks) {
+  for (;;) {
+    if (tasks_.empty()) {
+      std::unique_lock lock(inbox_->mutex);
+      if (wait_for_handbacks)
+        inbox_->changed.wait(lock, [this] { return !inbox_->arrived.empty() || inbox_->open == 0; });
+      if (inbox_->arrived.empty()) return;
+      for (Task& task : inbox_->arrived) tasks_.push_back(std::move(task));
+      inbox_->arrived.clear();
+    }
     Task task = std::move(tasks_.front());
     tasks_.pop_front();
     task();

@@ -19,8 +19,11 @@ GLibLoop::~GLibLoop() {
   for (auto& [id, timer] : timers_) g_source_remove(timer->source);
 }
 
-void GLibLoop::post(Task task) {
-  // Default idle priority would let redraws starve tasks; tasks run at default priority, in FIFO order.
+namespace {
+
+// Default idle priority would let redraws starve tasks; tasks run at default priority, in FIFO order.
+// g_idle_add_full may be called from any thread.
+void addIdleTask(Task task) {
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
@@ -28,6 +31,22 @@ void GLibLoop::post(Task task) {
         return G_SOURCE_REMOVE;
       },
       new Task(std::move(task)), [](gpointer data) { delete static_cast<Task*>(data); });
+}
+
+class IdleTarget final : public Handback::Target {
+ public:
+  void deliver(Task task) override { addIdleTask(std::move(task)); }
+  void abandon() override {}
+};
+
+}  // namespace
+
+Handback GLibLoop::handback() {
+  return Handback(std::make_shared<IdleTarget>());
+}
+
+void GLibLoop::post(Task task) {
+  addIdleTask(std::move(task));
 }
 
 gboolean GLibLoop::timerFired(gpointer data) {

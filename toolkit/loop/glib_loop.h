@@ -22,6 +22,7 @@ class GLibLoop final : public UiLoop {
   TimerId startTimer(Duration delay, Repeat repeat, Task task) override;
   void cancelTimer(TimerId id) override;
   TimePoint now() const override { return TimePoint{g_get_monotonic_time()}; }
+  Handback handback() override;
 
  private:
   struct Timer;

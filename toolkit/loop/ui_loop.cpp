@@ -2,11 +2,29 @@
 #include "toolkit/loop/ui_loop.h"
 
 #include <cassert>
+#include <utility>
 
 namespace tk {
 
 namespace {
 UiLoop* installed_loop = nullptr;
+}
+
+Handback& Handback::operator=(Handback&& other) noexcept {
+  if (this != &other) {
+    if (target_) target_->abandon();
+    target_ = std::move(other.target_);
+  }
+  return *this;
+}
+
+Handback::~Handback() {
+  if (target_) target_->abandon();
+}
+
+void Handback::post(Task task) {
+  assert(target_ && "a Handback posts once");
+  std::exchange(target_, nullptr)->deliver(std::move(task));
 }
 
 UiLoop& uiLoop() {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace tk {
 
@@ -17,6 +18,32 @@ using TimerId = std::uint64_t;
 
 enum class Repeat { once, periodic };
 
+// The way back to the loop for one piece of work running on another thread. post() may be called from any
+// thread, at most once, and runs the task on the loop like UiLoop::post. Until it is posted (or dropped)
+// a fake loop counts the work as pending and waits for it, so tests stay deterministic.
+class Handback {
+ public:
+  // What a loop does with a handback; both calls may come from any thread.
+  class Target {
+   public:
+    virtual ~Target() = default;
+    virtual void deliver(Task task) = 0;
+    virtual void abandon() = 0;
+  };
+
+  explicit Handback(std::shared_ptr<Target> target) : target_(std::move(target)) {}
+  Handback(Handback&& other) noexcept = default;
+  Handback& operator=(Handback&& other) noexcept;
+  Handback(const Handback&) = delete;
+  Handback& operator=(const Handback&) = delete;
+  ~Handback();
+
+  void post(Task task);
+
+ private:
+  std::shared_ptr<Target> target_;
+};
+
 class UiLoop {
  public:
   virtual ~UiLoop() = default;
@@ -28,6 +55,8 @@ class UiLoop {
   // Cancelling an unknown or finished timer does nothing.
   virtual void cancelTimer(TimerId id) = 0;
   virtual TimePoint now() const = 0;
+  // A way back to this loop for work about to start on another thread; call it on the loop's thread.
+  virtual Handback handback() = 0;
 };
 
 }  // namespace tk

@@ -3,7 +3,7 @@
  *
  * The engine loads the library, looks up `tokbell_library_interface` and calls, in this order:
  *   attach(host) → register_services() → entry(argc, argv) → draw/events for the rest of the run.
- * Everything runs on the UI thread, inside the GLib main loop.
+ * Everything runs on the UI thread, inside the GLib main loop; only post_task may be called from others.
  */
 #pragma once
 
@@ -85,7 +85,7 @@ typedef struct {
   void* host;
   /* Asks for one frame: draw() follows at the next display refresh. */
   void (*schedule_frame)(void* host);
-  /* Runs fn(data) later on the loop, after earlier posted tasks. */
+  /* Runs fn(data) later on the loop, after earlier posted tasks. The one call that any thread may make. */
   void (*post_task)(void* host, TbTaskFn fn, void* data);
   /* Starts a one-shot (periodic = 0) or periodic timer; destroy(data) runs once it is finished or cancelled.
    * Returns a non-zero id. */

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tk {
@@ -52,6 +53,32 @@ TEST(FakeLoop, SimultaneousTimersRunInStartOrder) {
   loop.startTimer(milliseconds(5), Repeat::once, [&] { order += "b"; });
   loop.advance(milliseconds(5));
   EXPECT_EQ(order, "ab");
+}
+
+// Checks that work on another thread finishes within the fake instant it started in, and that a handback
+// dropped without posting does not keep the loop waiting.
+TEST(FakeLoop, RunPendingWaitsForOpenHandbacks) {
+  FakeLoop loop;
+  std::vector<std::string> log;
+  Handback late = loop.handback();
+  Handback dropped = loop.handback();
+  EXPECT_TRUE(loop.hasWork());
+  std::thread worker([&late, &dropped] {
+    std::this_thread::sleep_for(milliseconds(50));
+    { Handback gone = std::move(dropped); }
+    late.post([] {});
+  });
+  std::thread poster([handback = loop.handback(), &log]() mutable {
+    std::this_thread::sleep_for(milliseconds(20));
+    handback.post([&log] { log.push_back("from the thread"); });
+  });
+  loop.post([&] { log.push_back("local"); });
+  loop.runPending();
+  worker.join();
+  poster.join();
+  EXPECT_EQ(log, (std::vector<std::string>{"local", "from the thread"}));
+  EXPECT_EQ(loop.now().count(), 0);
+  EXPECT_FALSE(loop.hasWork());
 }
 
 }  // namespace
