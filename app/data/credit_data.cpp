@@ -9,11 +9,6 @@ namespace {
 
 constexpr char kCreditKey[] = "credit";
 
-// Two's-complement wrap-around, which signed overflow in C++ does not promise.
-std::int64_t plusOne(std::int64_t value) {
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(value) + 1u);
-}
-
 }  // namespace
 
 tk::Future<std::int64_t> CreditData::load() {
@@ -25,11 +20,12 @@ tk::Future<std::int64_t> CreditData::load() {
 }
 
 tk::Future<void> CreditData::add() {
-  // Reading and writing in one step, with no wait between, is what keeps overlapping taps from losing one.
+  // Checking and changing in one step, with no wait between, keeps overlapping taps from losing one. The
+  // change is an increment, not the sum, so it adds to what another window stored meanwhile.
   return PreferenceStore::obtain().then([](PreferenceStore* store) {
     PreferenceStore::Read<std::int64_t> credit = store->readInt(kCreditKey);
     if (!credit.ok()) return tk::Future<void>::failed(credit.error());
-    store->writeInt(kCreditKey, plusOne(credit.value().value_or(0)));
+    store->increment(kCreditKey);
     return tk::Future<void>::ready(tk::Unit{});
   });
 }

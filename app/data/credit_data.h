@@ -11,7 +11,8 @@ class CreditData {
  public:
   CreditData() = delete;
 
-  // The stored count; 0 when none is stored.
+  // The stored count; 0 when none is stored. It includes what other windows had stored when this one last
+  // rewrote the file.
   static tk::Future<std::int64_t> load();
   // Adds one to the stored count (the largest value is followed by the smallest). Completes once memory
   // holds the new count; a load started right after gives it.

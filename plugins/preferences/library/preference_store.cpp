@@ -1,12 +1,11 @@
-// The store's states (not loaded, loading, ready), its reads from memory and its ordered rewrites.
+// The store's states (not loaded, loading, ready), its reads from memory and its ordered rewrites, which
+// run on the worker thread while the UI thread keeps the order of results.
 #include "plugins/preferences/library/preference_store.h"
 
 #include <cassert>
 #include <iostream>
-#include <limits>
 
 #include "plugins/path_provider/library/path_provider.h"
-#include "plugins/preferences/library/atomic_file.h"
 
 namespace tokbell {
 
@@ -27,28 +26,6 @@ tk::Future<fs::path> preferenceDirectory() {
   return provider->applicationDataDirectory();
 }
 
-std::string memberName(const std::string& key) {
-  return kPreferenceKeyPrefix + key;
-}
-
-bool hasPrefix(const std::string& name) {
-  return name.starts_with(kPreferenceKeyPrefix);
-}
-
-// The entries of `image`, or an error when a top-level member is null.
-tk::Result<std::map<std::string, FileImage>> entriesOf(const FileImage& image) {
-  std::map<std::string, FileImage> entries;
-  for (const auto& [name, value] : image.items()) {
-    if (value.is_null()) return tk::Error{"the preferences file holds null under \"" + name + "\""};
-    if (hasPrefix(name)) entries[name.substr(std::char_traits<char>::length(kPreferenceKeyPrefix))] = value;
-  }
-  return entries;
-}
-
-tk::Error typeError(const std::string& key, const char* expected) {
-  return tk::Error{"the preference \"" + key + "\" is not " + expected};
-}
-
 }  // namespace
 
 void PreferenceStore::registerWith() {
@@ -66,6 +43,19 @@ tk::Future<PreferenceStore*> PreferenceStore::obtain() {
   return installedStore()->load();
 }
 
+template <class Job, class Done>
+void PreferenceStore::inBackground(Job job, Done done) {
+  // The job holds no reference to the store: the last one must never be dropped on the worker thread.
+  std::weak_ptr<PreferenceStore> weak = weak_from_this();
+  auto handback = std::make_shared<tk::Handback>(tk::uiLoop().handback());
+  worker_.run([job = std::move(job), done = std::move(done), weak, handback]() mutable {
+    auto outcome = job();
+    handback->post([done = std::move(done), weak, outcome = std::move(outcome)]() mutable {
+      if (std::shared_ptr<PreferenceStore> self = weak.lock()) done(*self, outcome);
+    });
+  });
+}
+
 tk::Future<PreferenceStore*> PreferenceStore::load() {
   if (ready_) return tk::Future<PreferenceStore*>::ready(this);
   if (pending_load_) return *pending_load_;
@@ -73,97 +63,90 @@ tk::Future<PreferenceStore*> PreferenceStore::load() {
   tk::Promise<PreferenceStore*> loaded;
   pending_load_ = loaded.future();
   auto self = shared_from_this();
-  fileImage().listen([self, loaded](const tk::Result<FileImage>& image) mutable {
-    self->pending_load_.reset();
-    if (!image.ok()) return loaded.fail(image.error());
-    tk::Result<std::map<std::string, FileImage>> entries = entriesOf(image.value());
-    if (!entries.ok()) return loaded.fail(entries.error());
-    self->entries_ = entries.value();
-    self->ready_ = true;
-    loaded.resolve(self.get());
+  preferenceDirectory().listen([self, loaded](const tk::Result<fs::path>& directory) mutable {
+    if (!directory.ok()) {
+      self->pending_load_.reset();
+      return loaded.fail(directory.error());
+    }
+    self->inBackground(
+        [disk = self->disk_, path = directory.value()] { return disk->load(path); },
+        [loaded](PreferenceStore& store, const tk::Result<PreferenceEntries>& entries) mutable {
+          store.pending_load_.reset();
+          if (!entries.ok()) return loaded.fail(entries.error());
+          store.entries_ = store.settled_ = entries.value();
+          store.ready_ = true;
+          loaded.resolve(&store);
+        });
   });
   return loaded.future();
 }
 
-tk::Future<FileImage> PreferenceStore::fileImage() {
-  if (image_) return tk::Future<FileImage>::ready(*image_);
-  auto self = shared_from_this();
-  return preferenceDirectory().then([self](const fs::path& directory) {
-    // A failed read keeps nothing, so the next load reads the file again.
-    tk::Result<FileImage> image = readFileImage(directory / kPreferencesFileName);
-    if (!image.ok()) return tk::Future<FileImage>::failed(image.error());
-    self->image_ = image.value();
-    return tk::Future<FileImage>::ready(*self->image_);
-  });
-}
-
-PreferenceStore::Read<std::int64_t> PreferenceStore::readInt(const std::string& key) const {
-  const auto entry = entries_.find(key);
-  if (entry == entries_.end()) return std::optional<std::int64_t>();
-  const FileImage& value = entry->second;
-  if (!value.is_number_integer()) return typeError(key, "an integer");
-  if (value.is_number_unsigned() &&
-      value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-    return typeError(key, "a signed 64-bit integer");
-  return std::optional<std::int64_t>(value.get<std::int64_t>());
-}
-
-PreferenceStore::Read<bool> PreferenceStore::readBool(const std::string& key) const {
-  const auto entry = entries_.find(key);
-  if (entry == entries_.end()) return std::optional<bool>();
-  if (!entry->second.is_boolean()) return typeError(key, "a truth value");
-  return std::optional<bool>(entry->second.get<bool>());
-}
-
 tk::Future<bool> PreferenceStore::writeInt(const std::string& key, std::int64_t value) {
-  set(key, FileImage(value));
-  return rewrite();
+  return change(PreferenceChange{PreferenceChange::Kind::set, key, value});
 }
 
 tk::Future<bool> PreferenceStore::writeBool(const std::string& key, bool value) {
-  set(key, FileImage(value));
-  return rewrite();
+  return change(PreferenceChange{PreferenceChange::Kind::set, key, value});
+}
+
+tk::Future<bool> PreferenceStore::increment(const std::string& key) {
+  return change(PreferenceChange{PreferenceChange::Kind::increment, key, {}});
 }
 
 tk::Future<bool> PreferenceStore::erase(const std::string& key) {
-  assert(ready_ && image_ && "erase() on a store that obtain() has not given");
-  entries_.erase(key);
-  image_->erase(memberName(key));
-  return rewrite();
+  return change(PreferenceChange{PreferenceChange::Kind::erase, key, {}});
 }
 
-void PreferenceStore::set(const std::string& key, FileImage value) {
-  assert(ready_ && image_ && "a write on a store that obtain() has not given");
-  entries_[key] = value;
-  (*image_)[memberName(key)] = std::move(value);
-}
-
-tk::Future<bool> PreferenceStore::rewrite() {
+tk::Future<bool> PreferenceStore::change(PreferenceChange change) {
+  assert(ready_ && "a change on a store that obtain() has not given");
+  change.applyTo(entries_);
   tk::Promise<bool> written;
-  rewrites_.push_back(written);
-  if (rewrites_.size() == 1) startNextRewrite();
+  queued_.push_back(Step{std::move(change), written});
+  if (!rewrite_running_) startRewrite();
   return written.future();
 }
 
-void PreferenceStore::startNextRewrite() {
+void PreferenceStore::startRewrite() {
+  rewrite_running_ = true;
+  rewriting_ = std::move(queued_);
+  queued_.clear();
+  std::vector<PreferenceChange> changes = carried_;
+  for (const Step& step : rewriting_) changes.push_back(step.change);
   auto self = shared_from_this();
   // The directory is looked up again each time: it may have been deleted since.
-  preferenceDirectory().listen([self](const tk::Result<fs::path>& directory) {
-    const bool ok = self->writeImageTo(directory);
-    tk::Promise<bool> finished = self->rewrites_.front();
-    self->rewrites_.pop_front();
-    finished.resolve(ok);
-    if (!self->rewrites_.empty()) self->startNextRewrite();
+  preferenceDirectory().listen([self, changes = std::move(changes)](const tk::Result<fs::path>& directory) {
+    if (!directory.ok()) return self->finishRewrite(directory.error());
+    self->inBackground(
+        [disk = self->disk_, path = directory.value(), changes] { return disk->store(path, changes); },
+        [](PreferenceStore& store, const tk::Result<PreferenceEntries>& stored_before) {
+          store.finishRewrite(stored_before);
+        });
   });
 }
 
-bool PreferenceStore::writeImageTo(const tk::Result<fs::path>& directory) {
-  tk::Result<void> outcome =
-      directory.ok() ? replaceFileContents(directory.value() / kPreferencesFileName, encodeFileImage(*image_))
-                     : tk::Result<void>(directory.error());
-  if (outcome.ok()) return true;
-  std::cout << kSaveErrorLine << outcome.error().message << std::endl;
-  return false;
+void PreferenceStore::finishRewrite(const tk::Result<PreferenceEntries>& stored_before) {
+  const bool written = stored_before.ok();
+  // This rewrite's changes over what was stored before it, then the changes made since.
+  PreferenceEntries now = written ? stored_before.value() : settled_;
+  if (written) {
+    for (const PreferenceChange& change : carried_) change.applyTo(now);
+    carried_.clear();
+  }
+  std::deque<Step> steps = std::move(rewriting_);
+  rewriting_.clear();
+  rewrite_running_ = false;
+  for (Step& step : steps) {
+    step.change.applyTo(now);
+    if (!written) {
+      std::cout << kSaveErrorLine << stored_before.error().message << std::endl;
+      carried_.push_back(std::move(step.change));
+    }
+    step.written.resolve(written);
+  }
+  settled_ = now;
+  for (const Step& step : queued_) step.change.applyTo(now);
+  entries_ = std::move(now);
+  if (!queued_.empty()) startRewrite();
 }
 
 }  // namespace tokbell

@@ -6,25 +6,32 @@
 //    waiter, and the next call loads again;
 //  - the load: the file "preferences.json" in the application data directory (PathProvider), read once
 //    per process; members named kPreferenceKeyPrefix + key are the entries; a top-level null member, text
-//    that is not UTF-8 or not JSON, or an unreadable file fails it; no file, an empty file or JSON that
-//    is not an object is an empty store;
+//    that is not UTF-8 or not JSON, or a file that is unreadable or not a regular file fails it; no file,
+//    an empty file or JSON that is not an object is an empty store;
 //  - reads from memory only: the value, nothing when absent, or a type error;
-//  - writes and erase change memory before returning, then rewrite the whole file as compact JSON in
-//    insertion order, foreign members kept as read; one rewrite per change, in the order made;
-//  - a failed rewrite prints kSaveErrorLine + the error once and gives false; memory keeps the change;
-//  - a rewrite renames a complete new file over the old one, so the file is never torn.
+//  - writes, increments and erase change memory before returning; each change is then applied to what
+//    the file holds at that moment (another running instance may have changed it) and the file is
+//    rewritten, in the order the changes were made; changes that queue up meanwhile share a rewrite;
+//    memory then takes in what the file held, with the changes made since on top;
+//  - rewrites and the load run on a background thread, under a lock every instance takes; the UI thread
+//    never waits on the disk;
+//  - a failed rewrite prints kSaveErrorLine + the error once per change it carried and gives false;
+//    memory keeps the changes, and the next rewrite carries them again;
+//  - foreign members are written back with the text they were read with.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "plugins/preferences/library/preferences_disk.h"
 #include "plugins/preferences/library/preferences_file.h"
 #include "toolkit/async/future.h"
+#include "toolkit/async/serial_worker.h"
 
 namespace tokbell {
 
@@ -33,9 +40,8 @@ inline constexpr char kSaveErrorLine[] = "Error saving preferences to disk: ";
 
 class PreferenceStore : public std::enable_shared_from_this<PreferenceStore> {
  public:
-  // A read: the value, nothing when the key is absent, or an error when the entry has another type.
   template <class T>
-  using Read = tk::Result<std::optional<T>>;
+  using Read = PreferenceEntries::Read<T>;
 
   // Installs the process-wide store, loaded at its first use; a second call keeps the first store.
   static void registerWith();
@@ -44,12 +50,15 @@ class PreferenceStore : public std::enable_shared_from_this<PreferenceStore> {
   // Drops the installed store, so the next registerWith() starts from an unread file.
   static void resetForTesting();
 
-  Read<std::int64_t> readInt(const std::string& key) const;
-  Read<bool> readBool(const std::string& key) const;
+  // Memory as it is now, every change made so far included.
+  Read<std::int64_t> readInt(const std::string& key) const { return entries_.readInt(key); }
+  Read<bool> readBool(const std::string& key) const { return entries_.readBool(key); }
 
   // Each changes memory at once and gives whether its rewrite of the file succeeded.
   tk::Future<bool> writeInt(const std::string& key, std::int64_t value);
   tk::Future<bool> writeBool(const std::string& key, bool value);
+  // Adds one, wrapping from the largest value to the smallest; an absent entry counts as 0.
+  tk::Future<bool> increment(const std::string& key);
   tk::Future<bool> erase(const std::string& key);
 
   // Only make_shared calls the constructor: async steps keep the store alive through shared_from_this().
@@ -61,21 +70,37 @@ class PreferenceStore : public std::enable_shared_from_this<PreferenceStore> {
   explicit PreferenceStore(Passkey) {}
 
  private:
+  // A change waiting for its rewrite.
+  struct Step {
+    PreferenceChange change;
+    tk::Promise<bool> written;
+  };
+
   tk::Future<PreferenceStore*> load();
-  tk::Future<FileImage> fileImage();
-  void set(const std::string& key, FileImage value);
-  tk::Future<bool> rewrite();
-  void startNextRewrite();
-  bool writeImageTo(const tk::Result<std::filesystem::path>& directory);
+  tk::Future<bool> change(PreferenceChange change);
+  void startRewrite();
+  void finishRewrite(const tk::Result<PreferenceEntries>& stored_before);
+  // Runs `job` on the background thread and hands its outcome to `done` on the UI loop, unless the store
+  // is gone by then.
+  template <class Job, class Done>
+  void inBackground(Job job, Done done);
 
   bool ready_ = false;
   std::optional<tk::Future<PreferenceStore*>> pending_load_;
-  // Every entry, by key without the prefix; never holds null.
-  std::map<std::string, FileImage> entries_;
-  // The file's members as first read, with every change since; kept once read.
-  std::optional<FileImage> image_;
-  // One promise per change whose rewrite has not finished, oldest first; the front one is running.
-  std::deque<tk::Promise<bool>> rewrites_;
+  // Every change applied.
+  PreferenceEntries entries_;
+  // As the last finished rewrite left the file (or, after a failed one, as it should be).
+  PreferenceEntries settled_;
+  // Changes of failed rewrites, carried by the next one before its own.
+  std::vector<PreferenceChange> carried_;
+  // The steps of the rewrite under way, and those made since.
+  std::deque<Step> rewriting_;
+  std::deque<Step> queued_;
+  bool rewrite_running_ = false;
+  // Used only on worker_'s thread.
+  std::shared_ptr<PreferencesDisk> disk_ = std::make_shared<PreferencesDisk>();
+  // Last, so it is joined before the members above go.
+  tk::SerialWorker worker_;
 };
 
 }  // namespace tokbell

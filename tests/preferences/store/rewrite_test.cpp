@@ -43,14 +43,16 @@ TEST_F(Rewrite, WritesCompactJsonInTheOrderMembersWereFirstWritten) {
       << "a changed member keeps its place";
 }
 
-// Checks that members without our prefix keep their values and places through every kind of change.
+// Checks that members without our prefix keep their text and places through every kind of change: numbers
+// beyond 64 bits and exponent forms digit for digit, escapes as written; only whitespace between tokens goes.
 TEST_F(Rewrite, ForeignMembersSurviveEveryRewrite) {
   writePreferences(
-      R"({ "window": {"w": 1280, "h": 720}, "tokbell.credit": 4, "names": ["a", "b"], "ratio": 0.5,)"
-      R"( "big": 18446744073709551615, "sound": "not ours", "text": "\u00e9\n" })");
-  const std::string foreign_head = R"({"window":{"w":1280,"h":720})";
+      R"({ "window": {"w": 1280, "h": [ 720 , 1.50 ]}, "tokbell.credit": 4, "names": ["a b", "c"], "ratio": 1E+2,)"
+      R"( "big": 123456789012345678901234567890, "sound": "not ours", "text": "\u00e9\n\/", "tiny": -0.0 })");
+  const std::string foreign_head = R"({"window":{"w":1280,"h":[720,1.50]})";
   const std::string foreign_tail =
-      R"("names":["a","b"],"ratio":0.5,"big":18446744073709551615,"sound":"not ours","text":"é\n")";
+      R"("names":["a b","c"],"ratio":1E+2,"big":123456789012345678901234567890,"sound":"not ours",)"
+      R"("text":"\u00e9\n\/","tiny":-0.0)";
   ASSERT_EQ(describe(await(CreditData::load())), "4");
   EXPECT_EQ(describe(await(SoundData::load())), "true") << "\"sound\" without the prefix is not ours";
 
@@ -175,10 +177,51 @@ TEST_F(Rewrite, TheFileKeepsItsPermissions) {
 TEST_F(Rewrite, ReadsNeverTouchTheFileAfterTheFirstLoad) {
   writePreferences(R"({"tokbell.credit":1})");
   ASSERT_EQ(describe(await(CreditData::load())), "1");
-  writePreferences(R"({"tokbell.credit":500})");
+  writePreferences(R"({"tokbell.credit":500,"tokbell.sound":false})");
   EXPECT_EQ(describe(await(CreditData::load())), "1");
+  EXPECT_EQ(describe(await(SoundData::load())), "true");
+}
+
+// Checks that a change lands on what another writer stored since (an increment adds to it, a set and a
+// removal replace only their member), and that memory takes in the result.
+TEST_F(Rewrite, AChangeAppliesToWhatIsStoredNow) {
+  writePreferences(R"({"tokbell.credit":1})");
+  ASSERT_EQ(describe(await(CreditData::load())), "1");
+
+  writePreferences(R"({"tokbell.credit":500,"theirs":[1, 2]})");
   await(CreditData::add());
-  EXPECT_EQ(preferences(), R"({"tokbell.credit":2})") << "the store is the file's only writer";
+  EXPECT_EQ(preferences(), R"({"tokbell.credit":501,"theirs":[1,2]})");
+  EXPECT_EQ(describe(await(CreditData::load())), "501");
+
+  writePreferences(R"({"theirs":3,"tokbell.sound":false})");
+  EXPECT_EQ(describe(await(CreditData::load())), "501") << "nothing to write, so nothing is read";
+  await(SoundData::set(true));
+  EXPECT_EQ(preferences(), R"({"theirs":3,"tokbell.sound":true})");
+  EXPECT_EQ(describe(await(CreditData::load())), "0") << "their reset stands";
+
+  writePreferences(R"({"tokbell.credit":7,"tokbell.sound":false})");
+  await(CreditData::remove());
+  EXPECT_EQ(preferences(), R"({"tokbell.sound":false})");
+  EXPECT_EQ(describe(await(SoundData::load())), "false") << "their sound switch stands";
+}
+
+// Checks that a file another writer left unusable (not JSON, not an object, a null member, or gone) gets the
+// content this process last knew, with the change.
+TEST_F(Rewrite, AFileLeftUnusableGetsTheLastKnownContentWithTheChange) {
+  writePreferences(R"({"keep":1,"tokbell.credit":3})");
+  ASSERT_EQ(describe(await(CreditData::load())), "3");
+  std::int64_t expected = 3;
+  for (const char* content : {"{broken", "[1]", R"({"tokbell.credit":50,"x":null})", ""}) {
+    writePreferences(content);
+    await(CreditData::add());
+    EXPECT_EQ(describe(await(CreditData::load())), std::to_string(++expected)) << "file: " << content;
+    EXPECT_EQ(preferences(), R"({"keep":1,"tokbell.credit":)" + std::to_string(expected) + "}")
+        << "file: " << content;
+  }
+  fs::remove(preferencesFile());
+  await(CreditData::add());
+  EXPECT_EQ(describe(await(CreditData::load())), std::to_string(++expected));
+  EXPECT_EQ(preferences(), R"({"keep":1,"tokbell.credit":)" + std::to_string(expected) + "}");
 }
 
 }  // namespace

@@ -1,0 +1,285 @@
+// POSIX calls behind the store's reads and rewrites. A rewrite goes to a new file that is flushed and then
+// renamed over the old one (so a crash leaves the old or the new content); where the directory cannot take
+// a new file, or the new file could not keep the old one's owner, the file is rewritten in place instead.
+#include "plugins/preferences/library/preferences_disk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace tokbell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Closes the descriptor it owns.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() { reset(); }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes now, reporting the error close may give (delayed write errors come here).
+  bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
+  void reset() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  }
+
+ private:
+  int fd_;
+};
+
+tk::Error systemError(const std::string& what, const fs::path& path, int error_number) {
+  return tk::Error{what + " " + path.string() + ": " + std::strerror(error_number)};
+}
+
+// Held while the file is read, merged and rewritten. Every instance locks the same directory, which
+// needs no write access and leaves nothing behind. Where locking is unsupported it is skipped: the
+// rewrite itself matters more than the coordination.
+class DirectoryLock {
+ public:
+  explicit DirectoryLock(const fs::path& directory)
+      : fd_(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (!fd_.valid()) return;
+    while (::flock(fd_.get(), LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+
+ private:
+  FileDescriptor fd_;  // closing it releases the lock
+};
+
+// The file a rewrite replaces: a symbolic link's final target, so the link survives.
+fs::path linkTarget(const fs::path& file) {
+  std::error_code error;
+  if (!fs::is_symlink(fs::symlink_status(file, error))) return file;
+  fs::path target = fs::weakly_canonical(file, error);
+  return error ? file : target;
+}
+
+PreferencesDisk::Stamp stampOf(const struct stat& status) {
+  return {status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+}
+
+tk::Result<std::string> readAll(int fd, const fs::path& file) {
+  std::string bytes;
+  char buffer[65536];
+  for (off_t offset = 0;;) {
+    const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return systemError("cannot read", file, errno);
+    }
+    if (got == 0) return bytes;
+    bytes.append(buffer, static_cast<size_t>(got));
+    offset += got;
+  }
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  for (off_t offset = 0; !bytes.empty();) {
+    const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+    offset += written;
+  }
+  return true;
+}
+
+// Opened without blocking (a FIFO in its place would block forever) and only when it is a regular file.
+// A missing file gives an invalid descriptor.
+tk::Result<FileDescriptor> openRegular(const fs::path& file, int access, const char* refused,
+                                       struct stat* status) {
+  FileDescriptor fd(::open(file.c_str(), access | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) {
+    if (errno == ENOENT) return FileDescriptor();
+    return systemError(refused, file, errno);
+  }
+  if (::fstat(fd.get(), status) != 0) return systemError("cannot examine", file, errno);
+  if (!S_ISREG(status->st_mode)) return tk::Error{file.string() + " is not a regular file"};
+  return fd;
+}
+
+// "." + name + "." + pid + "." + counter + ".tmp": the pid keeps instances apart and tells a stale one.
+std::string temporaryStem(const fs::path& target) {
+  return "." + target.filename().string() + ".";
+}
+
+FileDescriptor createTemporary(const fs::path& target, fs::path* temporary) {
+  static unsigned counter = 0;
+  const std::string stem = temporaryStem(target) + std::to_string(::getpid()) + ".";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *temporary = target.parent_path() / (stem + std::to_string(counter++) + ".tmp");
+    const int fd = ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return FileDescriptor(fd);
+  }
+  errno = EEXIST;
+  return FileDescriptor();
+}
+
+// Our own pid counts as dead: this process has no rewrite under way yet, so such a file is a leftover of
+// an earlier process that had the same pid (in a sandbox every start may get the same one).
+bool processIsAlive(pid_t pid) {
+  return pid != ::getpid() && (::kill(pid, 0) == 0 || errno == EPERM);
+}
+
+// Temporary files of processes that died between creating and renaming them. Called under the lock, so
+// no live instance is midway through a rewrite; the pid check also spares an instance that does not lock.
+void removeStaleTemporaries(const fs::path& target) {
+  const std::string stem = temporaryStem(target);
+  DIR* directory = ::opendir(target.parent_path().c_str());
+  if (!directory) return;
+  while (const dirent* entry = ::readdir(directory)) {
+    std::string_view name = entry->d_name;
+    if (!name.starts_with(stem) || !name.ends_with(".tmp")) continue;
+    name.remove_prefix(stem.size());
+    name.remove_suffix(4);
+    const std::size_t dot = name.find('.');
+    if (dot == 0 || dot == std::string_view::npos || dot > 9) continue;
+    if (name.find_first_not_of("0123456789.") != std::string_view::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(std::string(name.substr(0, dot))));
+    if (!processIsAlive(pid)) ::unlinkat(::dirfd(directory), entry->d_name, 0);
+  }
+  ::closedir(directory);
+}
+
+// Flushes a rename: without it the directory entry may still name the old file after a power cut.
+void syncDirectory(const fs::path& directory) {
+  FileDescriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.valid()) ::fsync(fd.get());
+}
+
+tk::Result<void> rewriteInPlace(int fd, std::string_view bytes, const fs::path& target) {
+  // New bytes first, then the length: a crash in between leaves the old tail, never an empty file.
+  if (!writeAll(fd, bytes) || ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || ::fsync(fd) != 0)
+    return systemError("cannot write", target, errno);
+  return tk::Unit{};
+}
+
+enum class Replaced { done, needsInPlace };
+
+// Writes `bytes` to a new file beside `target` and renames it over. `existing` is the old file's status,
+// when there is one: the new file takes its mode, owner and group, or is given up for an in-place rewrite.
+tk::Result<Replaced> replaceByRename(const fs::path& target, std::string_view bytes,
+                                     const struct stat* existing) {
+  fs::path temporary;
+  FileDescriptor fd = createTemporary(target, &temporary);
+  if (!fd.valid()) {
+    const int error_number = errno;
+    if (existing && (error_number == EACCES || error_number == EPERM || error_number == EROFS))
+      return Replaced::needsInPlace;
+    return systemError("cannot create a file beside", target, error_number);
+  }
+  auto giveUp = [&temporary](tk::Result<Replaced> outcome) {
+    ::unlink(temporary.c_str());
+    return outcome;
+  };
+  if (existing) {
+    struct stat created {};
+    ::fstat(fd.get(), &created);
+    if ((created.st_uid != existing->st_uid || created.st_gid != existing->st_gid) &&
+        ::fchown(fd.get(), existing->st_uid, existing->st_gid) != 0)
+      return giveUp(Replaced::needsInPlace);
+    if (::fchmod(fd.get(), existing->st_mode & 07777) != 0) return giveUp(Replaced::needsInPlace);
+  }
+  if (!writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 || !fd.close())
+    return giveUp(systemError("cannot write", target, errno));
+  if (::rename(temporary.c_str(), target.c_str()) != 0)
+    return giveUp(systemError("cannot replace", target, errno));
+  syncDirectory(target.parent_path());
+  return Replaced::done;
+}
+
+}  // namespace
+
+bool PreferencesDisk::Stamp::operator==(const Stamp& other) const {
+  return device == other.device && inode == other.inode && size == other.size &&
+         modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+         changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+}
+
+tk::Result<PreferenceEntries> PreferencesDisk::load(const fs::path& directory) {
+  if (image_) return PreferenceEntries::of(*image_);
+  const DirectoryLock lock(directory);
+  const fs::path file = directory / kPreferencesFileName;
+  if (!swept_) {
+    removeStaleTemporaries(linkTarget(file));
+    swept_ = true;
+  }
+  struct stat status {};
+  tk::Result<FileDescriptor> fd = openRegular(file, O_RDONLY, "cannot open", &status);
+  if (!fd.ok()) return fd.error();
+  FileImage image;
+  if (fd.value().valid()) {
+    tk::Result<std::string> bytes = readAll(fd.value().get(), file);
+    if (!bytes.ok()) return bytes.error();
+    tk::Result<FileImage> decoded = FileImage::decode(bytes.value());
+    if (!decoded.ok())
+      return tk::Error{"the preferences file " + file.string() + " is " + decoded.error().message};
+    image = std::move(decoded.value());
+    stamp_ = stampOf(status);
+  }
+  image_ = std::move(image);
+  return PreferenceEntries::of(*image_);
+}
+
+tk::Result<PreferenceEntries> PreferencesDisk::store(const fs::path& directory,
+                                                     const std::vector<PreferenceChange>& changes) {
+  assert(image_ && "store() before a successful load()");
+  const DirectoryLock lock(directory);
+  const fs::path target = linkTarget(directory / kPreferencesFileName);
+  // Opening for writing lets the file's own mode decide: a read-only file is never replaced.
+  struct stat status {};
+  tk::Result<FileDescriptor> opened = openRegular(target, O_RDWR, "cannot write", &status);
+  if (!opened.ok()) return opened.error();
+  const FileDescriptor& fd = opened.value();
+
+  // What is stored now: the file as another instance may have left it, unless it is as we left it.
+  FileImage stored = *image_;
+  if (fd.valid() && !(stamp_ && *stamp_ == stampOf(status))) {
+    tk::Result<std::string> bytes = readAll(fd.get(), target);
+    if (!bytes.ok()) return bytes.error();
+    tk::Result<FileImage> decoded = FileImage::decode(bytes.value());
+    if (decoded.ok() && decoded.value().heldObject() && PreferenceEntries::of(decoded.value()).ok())
+      stored = std::move(decoded.value());
+  }
+  tk::Result<PreferenceEntries> before = PreferenceEntries::of(stored);
+  if (!before.ok()) return before.error();
+
+  FileImage next = std::move(stored);
+  for (const PreferenceChange& change : changes) change.applyTo(next);
+  const std::string bytes = next.encode();
+
+  tk::Result<Replaced> replaced = replaceByRename(target, bytes, fd.valid() ? &status : nullptr);
+  if (!replaced.ok()) return replaced.error();
+  if (replaced.value() == Replaced::needsInPlace) {
+    tk::Result<void> rewritten = rewriteInPlace(fd.get(), bytes, target);
+    if (!rewritten.ok()) return rewritten.error();
+  }
+  image_ = std::move(next);
+  struct stat written {};
+  if (::stat(target.c_str(), &written) == 0)
+    stamp_ = stampOf(written);
+  else
+    stamp_.reset();
+  return before;
+}
+
+}  // namespace tokbell

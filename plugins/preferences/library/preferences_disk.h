@@ -1,0 +1,48 @@
+// The preferences file on disk, for the store's background thread: reads it, applies a window's changes to
+// what is stored at that moment and writes the result, under a lock that every running instance takes, so
+// two windows never lose each other's changes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "plugins/preferences/library/preferences_file.h"
+#include "toolkit/async/future.h"
+
+namespace tokbell {
+
+class PreferencesDisk {
+ public:
+  // The entries of the file in `directory`. The file is read by the first call that gets that far; later
+  // calls give what it held, so a null member fails every load of the run. The first call also removes
+  // temporary files that killed processes left beside the file.
+  tk::Result<PreferenceEntries> load(const std::filesystem::path& directory);
+
+  // Applies `changes`, in order, to the file as it is stored now (or to the last content known, when it
+  // is missing or holds no usable object) and writes the result. Gives the entries as they were stored
+  // before the changes, so the caller can replay its own changes over them.
+  tk::Result<PreferenceEntries> store(const std::filesystem::path& directory,
+                                      const std::vector<PreferenceChange>& changes);
+
+  // What stat tells of a file's content: a writer changes at least one of them.
+  struct Stamp {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified;
+    timespec changed;
+    bool operator==(const Stamp& other) const;
+  };
+
+ private:
+  // The file as last read or written by this process, and its stamp then.
+  std::optional<FileImage> image_;
+  std::optional<Stamp> stamp_;
+  bool swept_ = false;
+};
+
+}  // namespace tokbell
