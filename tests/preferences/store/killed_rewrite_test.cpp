@@ -21,7 +21,7 @@ TEST_F(KilledRewrite, EveryKillLeavesTheOldOrTheNewContent) {
   writePreferences(R"({"keep":"me","tokbell.credit":0})");
   // Fixed seed: the kill moments vary with scheduling anyway, the spread of delays stays the same.
   std::mt19937 random(7);
-  std::uniform_int_distribution<int> delay_us(0, 3000);
+  std::uniform_int_distribution<int> delay_us(0, 20000);
   std::int64_t last_credit = 0;
   for (int round = 0; round < 200; ++round) {
     const pid_t child = fork();
