@@ -6,11 +6,13 @@
 #include "plugins/link_opener/library/link_opener.h"
 #include "plugins/version_source/library/version_source.h"
 #include "tokbell/web_addresses.h"
+#include "toolkit/gestures/mouse_region.h"
 #include "toolkit/layout/align.h"
 #include "toolkit/layout/decorated_box.h"
 #include "toolkit/layout/flex.h"
 #include "toolkit/layout/padding.h"
 #include "toolkit/layout/sized_box.h"
+#include "toolkit/layout/wrap.h"
 #include "toolkit/material/app_bar.h"
 #include "toolkit/material/buttons.h"
 #include "toolkit/material/dialog.h"
@@ -32,19 +34,22 @@ tk::WidgetPtr itemContent(const std::string& asset, const std::string& label) {
     parts.push_back(tk::make<tk::SizedBox>(6, 0));
     parts.push_back(tk::make<tk::Text>(label, tk::TextStyle{std::nullopt, std::nullopt, tk::kWhite}));
   }
+  // 12 above and below make the press target taller than 44 at every text scale.
   return tk::make<tk::Padding>(
-      tk::EdgeInsets::symmetric(10, 8),
+      tk::EdgeInsets::symmetric(10, 12),
       tk::make<tk::Row>(parts, tk::Flex::Options{tk::MainAxisAlignment::center, tk::MainAxisSize::min}));
 }
 
-// An item that opens `url` on every press; the margin around it takes no presses.
+// An item that opens `url` on every press, under the hand pointer of links; the margin around it takes no
+// presses.
 tk::WidgetPtr linkItem(const std::string& asset, const std::string& label, const std::string& url,
                        const std::string& key) {
   auto well = tk::make<tk::InkWell>([url] { LinkOpener::openLink(url); }, itemContent(asset, label),
                                     tk::InkStyle{4, tk::kWhite.withOpacity(0.2)}, tk::Key(key));
   return tk::make<tk::Padding>(
       tk::EdgeInsets::all(12),
-      tk::make<tk::Semantics>(tk::SemanticsProperties(tk::SemanticsRole::link), well));
+      tk::make<tk::Semantics>(tk::SemanticsProperties(tk::SemanticsRole::link),
+                              tk::make<tk::MouseRegion>(tk::MouseCursor::click, well)));
 }
 
 class _AboutPagePageState : public tk::StateOf<AboutPage> {
@@ -65,18 +70,17 @@ class _AboutPagePageState : public tk::StateOf<AboutPage> {
         [] { LinkOpener::openLink(kIconAttributionUrl); }, tk::Key("fish-button"));
     auto bar = tk::make<tk::AppBar>(tk::AppBar::Slots{tk::backButton(tk::kWhite), title, {fish}, nullptr, 0});
 
-    auto items = tk::make<tk::Row>(
-        std::vector<tk::WidgetPtr>{
-            linkItem("assets/svg/about.svg", "隐私政策", kPrivacyPolicyUrl, "privacy-item"),
-            linkItem("assets/svg/official.svg", "产品官网", kProductWebsiteUrl, "product-item"),
-            linkItem("assets/svg/official.svg", "作者官网", kAuthorWebsiteUrl, "author-item"),
-            tk::make<tk::Padding>(tk::EdgeInsets::all(12),
-                                  tk::make<tk::Semantics>(
-                                      tk::SemanticsProperties(tk::SemanticsRole::label,
-                                                              version_.empty() ? "版本" : "版本 " + version_),
-                                      itemContent("assets/svg/version.svg", version_)),
-                                  tk::Key("version-item"))},
-        tk::Flex::Options{tk::MainAxisAlignment::center, tk::MainAxisSize::min});
+    // On a narrow window the items go on in a second run instead of being clipped.
+    auto items = tk::make<tk::Wrap>(std::vector<tk::WidgetPtr>{
+        linkItem("assets/svg/about.svg", "隐私政策", kPrivacyPolicyUrl, "privacy-item"),
+        linkItem("assets/svg/official.svg", "产品官网", kProductWebsiteUrl, "product-item"),
+        linkItem("assets/svg/official.svg", "作者官网", kAuthorWebsiteUrl, "author-item"),
+        tk::make<tk::Padding>(
+            tk::EdgeInsets::all(12),
+            tk::make<tk::Semantics>(tk::SemanticsProperties(tk::SemanticsRole::label,
+                                                            version_.empty() ? "版本" : "版本 " + version_),
+                                    itemContent("assets/svg/version.svg", version_)),
+            tk::Key("version-item"))});
     auto body = tk::make<tk::ColoredBox>(brandRed, tk::make<tk::Center>(items));
     return tk::make<tk::Scaffold>(tk::Scaffold::Slots{bar, body, nullptr});
   }

@@ -44,6 +44,10 @@ int semanticsFocus(uint64_t id) {
   return tk::WidgetsBinding::instance().focusSemanticsNode(id) ? 1 : 0;
 }
 
+void textScaleChanged(double text_scale) {
+  tk::WidgetsBinding::instance().setTextScale(text_scale);
+}
+
 const TbLibraryInterface kInterface{TB_LIBRARY_INTERFACE_VERSION,
                                     attach,
                                     tokbell::registerServices,
@@ -54,7 +58,8 @@ const TbLibraryInterface kInterface{TB_LIBRARY_INTERFACE_VERSION,
                                     metricsChanged,
                                     semanticsEnabled,
                                     semanticsAction,
-                                    semanticsFocus};
+                                    semanticsFocus,
+                                    textScaleChanged};
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #endif
 
 #include "shell/generated_plugin_registrant.h"
+#include "shell/window_geometry.h"
 #include "tokbell_engine/tokbell_engine.h"
 
 struct _MyApplication {
@@ -20,6 +21,37 @@ struct _MyApplication {
 };
 
 G_DEFINE_TYPE(MyApplication, my_application, GTK_TYPE_APPLICATION)
+
+// Handles win.close: closes the window as the window manager's close button does.
+static void close_activated_cb(GSimpleAction*, GVariant*, gpointer window) {
+  gtk_window_close(GTK_WINDOW(window));
+}
+
+// Ctrl+W and Ctrl+Q close the window; GTK handles them before the view sees the key.
+static void add_close_shortcuts(GtkApplication* application, GtkWindow* window) {
+  static const GActionEntry kEntries[] = {{"close", close_activated_cb, nullptr, nullptr, nullptr, {}}};
+  g_action_map_add_action_entries(G_ACTION_MAP(window), kEntries, G_N_ELEMENTS(kEntries), window);
+  static const gchar* const kAccels[] = {"<Primary>w", "<Primary>q", nullptr};
+  gtk_application_set_accels_for_action(application, "win.close", kAccels);
+}
+
+// The window's data key of the bundle's picture that stands in for the application's icon.
+static constexpr const char* kBundleIconKey = "tokbell-bundle-icon";
+
+// The installed icon theme's application icon, for the window manager and the dock; started from the bundle,
+// no icon theme knows it, and the bundle's own picture stands in.
+static void set_window_icon(GtkWindow* window) {
+  if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), TOKBELL_APP_ID)) {
+    gtk_window_set_icon_name(window, TOKBELL_APP_ID);
+    return;
+  }
+  const auto* picture = static_cast<const gchar*>(g_object_get_data(G_OBJECT(window), kBundleIconKey));
+  // A bundle without its pictures fails louder elsewhere; the icon is not worth a line of its own.
+  if (picture == nullptr || !g_file_test(picture, G_FILE_TEST_EXISTS)) return;
+  g_autoptr(GError) error = nullptr;
+  if (!gtk_window_set_icon_from_file(window, picture, &error))
+    g_warning("No window icon: %s", error->message);
+}
 
 // Whether the window gets a header bar: everywhere except on an X11 screen whose window manager is not
 // GNOME Shell, where the window manager's own decorations and a plain title fit in better.
@@ -39,9 +71,8 @@ static gboolean wants_header_bar(GtkWindow* window) {
 // Signal handler for GdkFrameClock::after-paint, once: the window's first frame is on screen.
 static void first_frame_painted_cb(GdkFrameClock* clock, gpointer window) {
   g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(first_frame_painted_cb), window);
-  // The installed icon theme's application icon, for the window manager and the dock. Looking it up reads
-  // the icon theme, which the first frame does not need.
-  gtk_window_set_icon_name(GTK_WINDOW(window), TOKBELL_APP_ID);
+  // Looking the icon up reads the icon theme, which the first frame does not need.
+  set_window_icon(GTK_WINDOW(window));
 }
 
 // Implements GApplication::activate.
@@ -59,7 +90,8 @@ static void my_application_activate(GApplication* application) {
     gtk_window_set_title(window, TOKBELL_APP_TITLE);
   }
 
-  gtk_window_set_default_size(window, 1280, 720);
+  gtk_window_set_default_size(window, tokbell::kDefaultWindowWidth, tokbell::kDefaultWindowHeight);
+  add_close_shortcuts(GTK_APPLICATION(application), window);
   gtk_widget_show(GTK_WIDGET(window));
   g_signal_connect(gtk_widget_get_frame_clock(GTK_WIDGET(window)), "after-paint",
                    G_CALLBACK(first_frame_painted_cb), window);
@@ -72,8 +104,13 @@ static void my_application_activate(GApplication* application) {
 
   TbProject* project = tb_project_new();
   tb_project_set_entrypoint_arguments(project, self->entrypoint_arguments);
+  g_object_set_data_full(
+      G_OBJECT(window), kBundleIconKey,
+      g_build_filename(tb_project_get_asset_dir(project), "assets", "svg", "woodblock.svg", nullptr), g_free);
 
   TbView* view = tb_view_new(project);
+  // Becomes the window's minimum size hint, title bar included.
+  gtk_widget_set_size_request(GTK_WIDGET(view), tokbell::kMinimumViewWidth, tokbell::kMinimumViewHeight);
   gtk_widget_show(GTK_WIDGET(view));
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 

@@ -27,8 +27,11 @@ namespace {
 constexpr tk::Color kMeritColor{0xFFFAEBD7};
 constexpr double kMeritStripHeight = 20;
 
-// A white square holding a 15x15 picture; the square and its margin take the press. The picture says
-// nothing to a screen reader, so `semantics` names the button.
+// The margin around each square: it makes the press target 45 by 45 around the 31-pixel square.
+constexpr double kSquareMargin = 7;
+
+// A white square holding a 15x15 picture; the square and its margin take the press, the ink covers the
+// square only. The picture says nothing to a screen reader, so `semantics` names the button.
 tk::WidgetPtr squareButton(const std::string& asset, std::function<void()> on_tap, const std::string& key,
                            tk::SemanticsProperties semantics) {
   auto square = tk::make<tk::DecoratedBox>(
@@ -36,8 +39,10 @@ tk::WidgetPtr squareButton(const std::string& asset, std::function<void()> on_ta
       tk::make<tk::Padding>(tk::EdgeInsets::all(8), tk::make<tk::SvgPicture>(asset, 15, 15)));
   return tk::make<tk::Semantics>(
       std::move(semantics),
-      tk::make<tk::InkWell>(std::move(on_tap), tk::make<tk::Padding>(tk::EdgeInsets::all(4), square),
-                            tk::InkStyle{4}, tk::Key(key)));
+      tk::make<tk::InkWell>(
+          std::move(on_tap), tk::make<tk::Padding>(tk::EdgeInsets::all(kSquareMargin), square),
+          tk::InkStyle{4, tk::kTransparent, false, tk::kTransparent, tk::EdgeInsets::all(kSquareMargin)},
+          tk::Key(key)));
 }
 
 tk::SemanticsProperties button(std::string name) {
@@ -133,11 +138,13 @@ tk::WidgetPtr _MyHomePageState::build(tk::BuildContext&) {
   auto title = tk::make<tk::Text>(widget().title(), tk::TextStyle{std::nullopt, std::nullopt, tk::kWhite});
   auto merit = tk::make<tk::Padding>(
       tk::EdgeInsets::only(16, 0, 16, 0),
+      // The font's line box is taller than the strip; centred, the glyphs sit clear of both edges.
       tk::make<tk::Align>(tk::Alignment::centerLeft(),
                           tk::make<tk::Semantics>(
                               tk::SemanticsProperties(tk::SemanticsRole::label).announcingChanges(),
                               tk::make<tk::Text>("当前功德: " + std::to_string(credit_),
-                                                 tk::TextStyle{16.0, 700, kMeritColor}, tk::Key("merit")))));
+                                                 tk::TextStyle{16.0, 700, kMeritColor}, tk::Key("merit"))),
+                          tk::Key(), tk::VerticalOverflow::keep));
   auto bar = tk::make<tk::AppBar>(tk::AppBar::Slots{nullptr, title, {}, merit, kMeritStripHeight});
 
   // Struck like a percussion instrument: it sounds as the pointer goes down, not on release.

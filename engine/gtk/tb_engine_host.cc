@@ -24,8 +24,8 @@ EngineHost& EngineHost::instance() {
 }
 
 EngineHost::EngineHost()
-    : api_{this,  scheduleFrame, postTaskCall, startTimer, cancelTimer,
-           nowUs, sendMessage,   assetDirCall, nullptr,    nullptr},
+    : api_{this,        scheduleFrame, postTaskCall, startTimer, cancelTimer, nowUs,
+           sendMessage, assetDirCall,  nullptr,      nullptr,    setCursor},
       messenger_(tb_messenger_new(post_from_messenger_cb, nullptr)),
       asset_dir_(assetBundleDir()) {}
 
@@ -84,6 +84,16 @@ void EngineHost::releaseHeldMessages(void* host) {
 
 const char* EngineHost::assetDirCall(void* host) {
   return self(host)->asset_dir_.c_str();
+}
+
+void EngineHost::setCursorRequest(CursorRequest request, void* target) {
+  cursor_request_ = request;
+  cursor_target_ = target;
+}
+
+void EngineHost::setCursor(void* host, TbCursor cursor) {
+  EngineHost* engine = self(host);
+  if (engine->cursor_request_ != nullptr) engine->cursor_request_(engine->cursor_target_, cursor);
 }
 
 }  // namespace tb

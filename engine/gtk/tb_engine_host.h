@@ -16,6 +16,7 @@ namespace tb {
 class EngineHost {
  public:
   using FrameRequest = void (*)(void* target);
+  using CursorRequest = void (*)(void* target, TbCursor cursor);
 
   // The process's host, made on first use.
   static EngineHost& instance();
@@ -29,6 +30,9 @@ class EngineHost {
   // Where the library's frame requests go: the view that draws them; nullptr drops them.
   void setFrameRequest(FrameRequest request, void* target);
   void* frameTarget() const { return frame_target_; }
+  // Where the library's cursor changes go: the view they apply to; nullptr drops them.
+  void setCursorRequest(CursorRequest request, void* target);
+  void* cursorTarget() const { return cursor_target_; }
 
   // Messages the library sends before its first frame is on screen wait until then, so the plugins' start-up
   // work (GStreamer, preparing sounds) does not delay the first picture. Called after each frame drawn; the
@@ -49,6 +53,7 @@ class EngineHost {
                           TbReplyFn reply, void* user_data);
   static const char* assetDirCall(void* host);
   static void releaseHeldMessages(void* host);
+  static void setCursor(void* host, TbCursor cursor);
 
   struct HeldMessage {
     std::string channel;
@@ -57,15 +62,17 @@ class EngineHost {
     void* user_data;
   };
 
-  TbHostApi api_;                         // the calls handed to the library's attach()
-  TbMessenger* messenger_;                // (owned) delivers through postTask
-  std::string asset_dir_;                 // data/ beside the executable
-  HostTimers timers_;                     // the library's timers
-  FrameRequest frame_request_ = nullptr;  // (nullable) the view's frame request
-  void* frame_target_ = nullptr;          // passed back to frame_request_
-  bool holding_messages_ = true;          // until the task after the first frame has run
-  bool release_posted_ = false;           // that task is on its way
-  std::vector<HeldMessage> held_;         // sent while holding, in order
+  TbHostApi api_;                           // the calls handed to the library's attach()
+  TbMessenger* messenger_;                  // (owned) delivers through postTask
+  std::string asset_dir_;                   // data/ beside the executable
+  HostTimers timers_;                       // the library's timers
+  FrameRequest frame_request_ = nullptr;    // (nullable) the view's frame request
+  void* frame_target_ = nullptr;            // passed back to frame_request_
+  CursorRequest cursor_request_ = nullptr;  // (nullable) the view's cursor change
+  void* cursor_target_ = nullptr;           // passed back to cursor_request_
+  bool holding_messages_ = true;            // until the task after the first frame has run
+  bool release_posted_ = false;             // that task is on its way
+  std::vector<HeldMessage> held_;           // sent while holding, in order
 };
 
 }  // namespace tb

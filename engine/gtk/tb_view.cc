@@ -36,6 +36,8 @@ struct _TbView {
   int reported_width;                 // the size and scale last told to the library
   int reported_height;                // (see reported_width)
   int reported_scale;                 // (see reported_width)
+  double reported_text_scale;         // the text scale last told to the library, 0 before the first
+  TbCursor cursor;                    // the look the library last asked for
   guint64 frames_drawn;               // frames handed to the library
 };
 
@@ -57,6 +59,40 @@ static void report_metrics(TbView* self) {
   self->reported_height = height;
   self->reported_scale = scale;
   self->library->metrics_changed(width, height, scale);
+}
+
+// Tells the library the desktop's text scale when it differs from what it was told last. GTK keeps the
+// screen's resolution at gtk-xft-dpi times GDK_DPI_SCALE; its labels follow the same value.
+static void report_text_scale(TbView* self) {
+  if (self->library == nullptr || self->library->text_scale_changed == nullptr) return;
+  const double resolution = gdk_screen_get_resolution(gtk_widget_get_screen(GTK_WIDGET(self)));
+  const double text_scale = resolution > 0 ? resolution / 96.0 : 1.0;
+  if (text_scale == self->reported_text_scale) return;
+  self->reported_text_scale = text_scale;
+  self->library->text_scale_changed(text_scale);
+}
+
+// Signal handler for GdkScreen::notify::resolution (the desktop's text size changed).
+static void resolution_changed_cb(TbView* self, GParamSpec*, gpointer) {
+  report_text_scale(self);
+}
+
+// Puts the library's cursor on the view's window, once it has one.
+static void apply_cursor(TbView* self) {
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(self));
+  if (window == nullptr) return;
+  g_autoptr(GdkCursor) cursor = self->cursor == TB_CURSOR_POINTER
+                                    ? gdk_cursor_new_from_name(gdk_window_get_display(window), "pointer")
+                                    : nullptr;
+  gdk_window_set_cursor(window, cursor);
+}
+
+// Implements the host's set_cursor for this view.
+static void set_cursor_cb(void* target, TbCursor cursor) {
+  TbView* self = TB_VIEW(target);
+  if (self->cursor == cursor) return;
+  self->cursor = cursor;
+  apply_cursor(self);
 }
 
 // Implements GtkTickCallback: keeps the frame clock running while the library asks for frames.
@@ -99,11 +135,13 @@ static void start_library(TbView* self) {
 
   tb::EngineHost& host = tb::EngineHost::instance();
   host.setFrameRequest(request_frame_cb, self);
+  host.setCursorRequest(set_cursor_cb, self);
   library->attach(host.api());
   library->register_services();
   const gchar* const* arguments = tb_project_get_entrypoint_arguments(self->project);
   library->entry(static_cast<int>(g_strv_length(const_cast<gchar**>(arguments))), arguments);
   report_metrics(self);
+  report_text_scale(self);
 }
 
 // Implements TbPluginRegistry::get_registrar_for_plugin.
@@ -127,6 +165,7 @@ static void tb_view_dispose(GObject* object) {
   // The library outlives the view; its later frame requests go nowhere.
   tb::EngineHost& host = tb::EngineHost::instance();
   if (host.frameTarget() == self) host.setFrameRequest(nullptr, nullptr);
+  if (host.cursorTarget() == self) host.setCursorRequest(nullptr, nullptr);
   g_clear_object(&self->project);
   G_OBJECT_CLASS(tb_view_parent_class)->dispose(object);
 }
@@ -141,7 +180,11 @@ static void tb_view_finalize(GObject* object) {
 // Implements GtkWidget::realize: the library starts once the view is in a window.
 static void tb_view_realize(GtkWidget* widget) {
   GTK_WIDGET_CLASS(tb_view_parent_class)->realize(widget);
-  start_library(TB_VIEW(widget));
+  TbView* self = TB_VIEW(widget);
+  g_signal_connect_object(gtk_widget_get_screen(widget), "notify::resolution",
+                          G_CALLBACK(resolution_changed_cb), self, G_CONNECT_SWAPPED);
+  start_library(self);
+  apply_cursor(self);
 }
 
 // Implements GtkWidget::size_allocate.

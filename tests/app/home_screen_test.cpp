@@ -211,7 +211,8 @@ TEST_F(HomeScreen, RenderedFrameHasTheBrandBodyCentredWoodblockAndButtonsBottomR
     EXPECT_GE(r.left, previous_right) << key;
     EXPECT_GT(r.left, 1000) << key;
     EXPECT_GT(r.top, 600) << key;
-    EXPECT_EQ(host_->pixel(r.left + 6, r.top + 6), tk::kWhite) << key;
+    // Inside the white square, past the 7-pixel margin that widens the press target.
+    EXPECT_EQ(host_->pixel(r.left + 9, r.top + 9), tk::kWhite) << key;
     previous_right = r.left + r.width;
   }
   EXPECT_NEAR(previous_right, 1280 - 16, 0.5);

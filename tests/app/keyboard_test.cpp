@@ -56,13 +56,40 @@ TEST_F(Keyboard, TabWalksTheControlsInOrderAndEnterOpensTheResetDialogWhichEscap
 
   press(kReturn);
   ASSERT_EQ(host_->findText("重置").size(), 1u);
+  EXPECT_EQ(focusedKey(), "reset-cancel") << "focus moves into the dialog, on the safe choice";
+  EXPECT_TRUE(tk::WidgetsBinding::instance().showsFocusRing(tk::WidgetsBinding::instance().focusedElement()));
   press(kTab);
-  EXPECT_EQ(focusedKey(), "reset-cancel") << "focus moves into the dialog";
+  EXPECT_EQ(focusedKey(), "reset-confirm");
+  press(kTab, TB_MODIFIER_SHIFT);
   press(kEscape);
   EXPECT_TRUE(host_->findText("重置").empty());
   EXPECT_EQ(meritText(), "当前功德: 9") << "Escape changes nothing";
+  EXPECT_EQ(focusedKey(), "reset-button") << "the ring comes back on the button that opened the dialog";
+  EXPECT_TRUE(tk::WidgetsBinding::instance().showsFocusRing(tk::WidgetsBinding::instance().focusedElement()));
   press(kTab);
   EXPECT_EQ(focusedKey(), "loop-button") << "focus comes back to where it was, and moves on";
+}
+
+// Checks that the about screen opened from the keyboard takes the focus on its back button and Tab follows
+// reading order (back, fish, the three links), and that on return the ring shows on the about button.
+TEST_F(Keyboard, AboutScreenTabsInReadingOrderAndReturnsTheRingToTheAboutButton) {
+  start();
+  for (int i = 0; i < 5; ++i) press(kTab);
+  ASSERT_EQ(focusedKey(), "about-button");
+  press(kReturn);
+  ASSERT_EQ(host_->findText("关于").size(), 1u);
+  std::vector<std::string> order{focusedKey()};
+  for (int i = 0; i < 5; ++i) {
+    press(kTab);
+    order.push_back(focusedKey());
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"back", "fish-button", "privacy-item", "product-item",
+                                             "author-item", "back"}));
+  press(kReturn);
+  ASSERT_TRUE(host_->findText("关于").empty());
+  EXPECT_EQ(focusedKey(), "about-button");
+  auto& binding = tk::WidgetsBinding::instance();
+  EXPECT_TRUE(binding.showsFocusRing(binding.focusedElement()));
 }
 
 TEST_F(Keyboard, EscapeAndAltLeftLeaveTheAboutScreen) {

@@ -5,13 +5,21 @@
 
 namespace tk {
 
+// Whether a child taller than the space keeps its height, standing out evenly above and below when centred.
+enum class VerticalOverflow { clamp, keep };
+
 class Align : public SingleChildRenderWidget {
  public:
-  Align(Alignment alignment, WidgetPtr child, Key key = {})
-      : SingleChildRenderWidget(std::move(child), std::move(key)), alignment_(alignment) {}
+  Align(Alignment alignment, WidgetPtr child, Key key = {},
+        VerticalOverflow overflow = VerticalOverflow::clamp)
+      : SingleChildRenderWidget(std::move(child), std::move(key)),
+        alignment_(alignment),
+        overflow_(overflow) {}
   Size layout(RenderElement& self, const BoxConstraints& constraints) const override {
     if (self.childCount() == 0) return constraints.biggest();
-    Size child = self.layoutChild(0, constraints.loosen());
+    BoxConstraints inner = constraints.loosen();
+    if (overflow_ == VerticalOverflow::keep) inner.maxHeight = kInfinity;
+    Size child = self.layoutChild(0, inner);
     // Unbounded directions shrink to the child.
     Size size = constraints.constrain({constraints.hasBoundedWidth() ? kInfinity : child.width,
                                        constraints.hasBoundedHeight() ? kInfinity : child.height});
@@ -21,6 +29,7 @@ class Align : public SingleChildRenderWidget {
 
  private:
   Alignment alignment_;
+  VerticalOverflow overflow_;
 };
 
 class Center : public Align {

@@ -1,4 +1,5 @@
-// Toolbar geometry: leading in the first 56 pixels, the title 16 pixels after it, actions at the end.
+// Toolbar geometry: leading in the first 56 pixels, the title 16 pixels after it, actions at the end; the
+// bottom strip keeps its height at text scale 1 and grows with the desktop's text scale.
 #include "toolkit/material/app_bar.h"
 
 #include "toolkit/layout/align.h"
@@ -8,6 +9,7 @@
 #include "toolkit/painting/text.h"
 #include "toolkit/semantics/semantics.h"
 #include "toolkit/theme/theme.h"
+#include "toolkit/widgets/binding.h"
 #include "toolkit/widgets/render_widget.h"
 
 namespace tk {
@@ -27,21 +29,25 @@ class ToolbarLayout : public RenderWidget {
     return list;
   }
   Size layout(RenderElement& self, const BoxConstraints& constraints) const override {
-    const Size size = constraints.constrain({constraints.maxWidth, kToolbarHeight});
-    const BoxConstraints loose{0, size.width, 0, size.height};
+    const double width = constraints.constrain({constraints.maxWidth, 0}).width;
+    const BoxConstraints controls{0, width, 0, kToolbarHeight};
     std::size_t index = 0;
     double title_left = 16;
+    Size leading;
     if (leading_) {
-      Size leading = self.layoutChild(index, BoxConstraints{0, kToolbarHeight, 0, size.height});
-      self.placeChild(index++, {(kToolbarHeight - leading.width) / 2, (size.height - leading.height) / 2});
+      leading = self.layoutChild(index++, BoxConstraints{0, kToolbarHeight, 0, kToolbarHeight});
       title_left = kToolbarHeight + 16;
     }
     const std::size_t title_index = index++;
-    Size actions = self.layoutChild(index, loose);
-    self.placeChild(index, {size.width - actions.width, (size.height - actions.height) / 2});
-    Size title = self.layoutChild(
+    const Size actions = self.layoutChild(index, controls);
+    const Size title = self.layoutChild(
         title_index,
-        BoxConstraints{0, std::max(0.0, size.width - title_left - actions.width - 16), 0, size.height});
+        BoxConstraints{0, std::max(0.0, width - title_left - actions.width - 16), 0, constraints.maxHeight});
+    // A title set large (the desktop's text scale) makes the toolbar taller rather than being clipped.
+    const Size size = constraints.constrain({width, std::max(kToolbarHeight, title.height + 16)});
+    if (leading_)
+      self.placeChild(0, {(kToolbarHeight - leading.width) / 2, (size.height - leading.height) / 2});
+    self.placeChild(index, {size.width - actions.width, (size.height - actions.height) / 2});
     self.placeChild(title_index, {title_left, (size.height - title.height) / 2});
     return size;
   }
@@ -64,7 +70,9 @@ WidgetPtr AppBar::build(BuildContext& context) const {
                                 : make<SizedBox>(0, 0));
   auto actions = make<Row>(slots_.actions, Flex::Options{MainAxisAlignment::end, MainAxisSize::min});
   std::vector<WidgetPtr> rows{make<ToolbarLayout>(slots_.leading, title, actions)};
-  if (slots_.bottom) rows.push_back(make<SizedBox>(-1, slots_.bottom_height, slots_.bottom));
+  if (slots_.bottom)
+    rows.push_back(
+        make<SizedBox>(-1, slots_.bottom_height * WidgetsBinding::instance().textScale(), slots_.bottom));
   return make<ColoredBox>(theme.appBarBackground,
                           make<Column>(rows, Flex::Options{MainAxisAlignment::start, MainAxisSize::min,
                                                            CrossAxisAlignment::stretch}));

@@ -1,4 +1,4 @@
-// The top bar: a 56-high toolbar (leading control, title, actions) and an optional strip below it.
+// The top bar: a toolbar at least 56 high (leading control, title, actions) and an optional strip below it.
 #pragma once
 
 #include <vector>
@@ -16,11 +16,10 @@ class AppBar : public StatelessWidget {
     WidgetPtr title;                 // shown in the theme's titleLarge on the bar's foreground
     std::vector<WidgetPtr> actions;  // right-aligned
     WidgetPtr bottom;                // a strip below the toolbar
-    double bottom_height = 0;
+    double bottom_height = 0;        // at text scale 1; the strip grows with the text
   };
   explicit AppBar(Slots slots, Key key = {}) : StatelessWidget(std::move(key)), slots_(std::move(slots)) {}
   WidgetPtr build(BuildContext& context) const override;
-  double height() const { return kToolbarHeight + (slots_.bottom ? slots_.bottom_height : 0); }
 
  private:
   Slots slots_;

@@ -1,5 +1,8 @@
-// Button looks follow Material Design 3: 40-high text buttons with labelLarge, 48-wide icon buttons.
+// Button looks follow Material Design 3: 40-high text buttons with labelLarge, icon buttons in a circle, and
+// press targets of at least 48 by 48.
 #include "toolkit/material/buttons.h"
+
+#include <algorithm>
 
 #include "toolkit/layout/align.h"
 #include "toolkit/layout/padding.h"
@@ -18,18 +21,26 @@ WidgetPtr TextButton::build(BuildContext& context) const {
   const Color primary{theme.colors.primary};
   TextStyle style = theme.text.labelLarge;
   style.color = primary;
-  auto label = make<SizedBox>(
-      -1, 40, make<Padding>(EdgeInsets::symmetric(12, 0), make<Center>(make<Text>(label_, style))));
-  return make<Semantics>(
-      SemanticsProperties(SemanticsRole::button),
-      make<InkWell>(on_pressed_, label, InkWell::Style{20, primary.withOpacity(0.12), false}));
+  // The pill is 40 high; the press target extends 4 above and below it.
+  auto label =
+      make<SizedBox>(-1, kMinTapTarget,
+                     make<Padding>(EdgeInsets::symmetric(12, 0), make<Center>(make<Text>(label_, style))));
+  return make<Semantics>(SemanticsProperties(SemanticsRole::button),
+                         make<InkWell>(on_pressed_, label,
+                                       InkWell::Style{20, primary.withOpacity(0.12), false, primary,
+                                                      EdgeInsets::symmetric(0, 4)}));
 }
 
-WidgetPtr IconButton::build(BuildContext&) const {
-  const double extent = icon_size_ + 16;
+WidgetPtr IconButton::build(BuildContext& context) const {
+  // The ink circle hugs the icon; small icons get a larger press target around it.
+  const double ink = icon_size_ + 16;
+  const double extent = std::max(ink, kMinTapTarget);
   auto icon = make<SizedBox>(extent, extent, make<Center>(make<SizedBox>(icon_size_, icon_size_, icon_)));
-  return make<Semantics>(SemanticsProperties(SemanticsRole::button, name_),
-                         make<InkWell>(on_pressed_, icon, InkWell::Style{0, kTransparent, true}));
+  return make<Semantics>(
+      SemanticsProperties(SemanticsRole::button, name_),
+      make<InkWell>(on_pressed_, icon,
+                    InkWell::Style{0, kTransparent, true, Theme::of(context).appBarForeground,
+                                   EdgeInsets::all((extent - ink) / 2)}));
 }
 
 namespace {

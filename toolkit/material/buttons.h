@@ -9,6 +9,9 @@
 
 namespace tk {
 
+// Material 3's smallest press target of a button, in both directions.
+inline constexpr double kMinTapTarget = 48;
+
 // A label in the theme's primary colour on a pill that ripples when pressed; the label names the button.
 class TextButton : public StatelessWidget {
  public:
@@ -22,7 +25,8 @@ class TextButton : public StatelessWidget {
 };
 
 // An icon of `icon_size` with 8 pixels around it and a circular ripple. An icon says nothing to a screen
-// reader, so the button is given its name.
+// reader, so the button is given its name. It sits on a bar: its state layers are in the bar's foreground
+// colour.
 class IconButton : public StatelessWidget {
  public:
   IconButton(std::string name, WidgetPtr icon, double icon_size, std::function<void()> on_pressed,

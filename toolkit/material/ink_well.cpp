@@ -1,4 +1,5 @@
-// Ripples advance on frames only while one is visible.
+// Ripples advance on frames only while one is visible; state layers are painted from the binding's hover,
+// focus and press, so they need no state of their own.
 #include "toolkit/material/ink_well.h"
 
 #include <algorithm>
@@ -17,27 +18,45 @@ namespace {
 // Paints the child, then the ripples over it, clipped to the well's shape.
 class RipplePainter : public SingleChildRenderWidget {
  public:
-  RipplePainter(std::vector<Ripple> ripples, InkWell::Style style, Color color, TimePoint now,
+  RipplePainter(std::vector<Ripple> ripples, InkWell::Style style, Color color, Color content, TimePoint now,
                 WidgetPtr child)
       : SingleChildRenderWidget(std::move(child), {}),
         ripples_(std::move(ripples)),
         style_(style),
         color_(color),
+        content_(content),
         now_(now) {}
 
   void paint(RenderElement& self, cairo_t* cr, Offset origin) const override {
     self.paintChildren(cr, origin);
-    if (ripples_.empty()) return;
-    const Size size = self.size();
+    // The painter's parent is the well's tap region, whose hover, focus and press the binding tracks.
+    const Element* region = self.parent();
+    const WidgetsBinding& binding = WidgetsBinding::instance();
+    double layer = 0;
+    if (binding.pressedElement() == region)
+      layer = kPressLayerOpacity;
+    else if (binding.showsFocusRing(region))
+      layer = kFocusLayerOpacity;
+    else if (binding.hoveredElement() == region)
+      layer = kHoverLayerOpacity;
+    if (ripples_.empty() && layer == 0) return;
+
+    const EdgeInsets& inset = style_.inset;
+    const Rect ink{origin.x + inset.left, origin.y + inset.top,
+                   std::max(0.0, self.size().width - inset.horizontal()),
+                   std::max(0.0, self.size().height - inset.vertical())};
     cairo_save(cr);
     if (style_.circular) {
-      cairo_arc(cr, origin.x + size.width / 2, origin.y + size.height / 2,
-                std::min(size.width, size.height) / 2, 0, 2 * M_PI);
+      cairo_arc(cr, ink.center().x, ink.center().y, std::min(ink.width, ink.height) / 2, 0, 2 * M_PI);
     } else {
-      roundedRectPath(cr, {origin.x, origin.y, size.width, size.height}, style_.radius);
+      roundedRectPath(cr, ink, style_.radius);
     }
     cairo_clip(cr);
-    const double max_radius = std::hypot(size.width, size.height);
+    if (layer > 0) {
+      content_.withOpacity(layer).setSource(cr);
+      cairo_paint(cr);
+    }
+    const double max_radius = std::hypot(ink.width, ink.height);
     for (const Ripple& ripple : ripples_) {
       const double spread = std::min(1.0, double((now_ - ripple.started).count()) / kRippleSpread.count());
       double opacity = 1.0;
@@ -57,6 +76,7 @@ class RipplePainter : public SingleChildRenderWidget {
   std::vector<Ripple> ripples_;
   InkWell::Style style_;
   Color color_;
+  Color content_;
   TimePoint now_;
 };
 
@@ -67,7 +87,9 @@ class InkWellState : public StateOf<InkWell> {
   WidgetPtr build(BuildContext& context) override {
     Color color = widget().style().color;
     if (color.alpha() == 0) color = Color{Theme::of(context).colors.onSurface}.withOpacity(0.12);
-    auto painter = make<RipplePainter>(ripples_, widget().style(), color,
+    Color content = widget().style().content;
+    if (content.alpha() == 0) content = color.withOpacity(1);
+    auto painter = make<RipplePainter>(ripples_, widget().style(), color, content,
                                        WidgetsBinding::instance().frameTime(), widget().child());
     return make<TapRegion>(
         TapRegion::Callbacks{[this](Offset at) { press(at); }, [this] { tap(); }, [this] { release(); }},

@@ -1,4 +1,6 @@
-// A tappable area with the standard ripple: a circle spreads from the press and fades after release.
+// A tappable area with Material 3 feedback: a state layer of the content colour while hovered (8 %), focused
+// by the keyboard (10 %) or pressed (10 %), and the standard ripple, a circle that spreads from the press and
+// fades after release.
 #pragma once
 
 #include <functional>
@@ -12,10 +14,19 @@
 namespace tk {
 
 struct InkStyle {
-  double radius = 0;           // corner radius of the area the ripple is clipped to
-  Color color = kTransparent;  // ripple colour; transparent takes the theme's onSurface at 12%
-  bool circular = false;       // clip to the inscribed circle (icon buttons)
+  double radius = 0;             // corner radius of the area the ink is clipped to
+  Color color = kTransparent;    // ripple colour; transparent takes the theme's onSurface at 12%
+  bool circular = false;         // clip to the inscribed circle (icon buttons)
+  Color content = kTransparent;  // the control's content colour for the state layers; transparent takes
+                                 // the ripple colour, opaque
+  EdgeInsets inset{};            // the ink's area within the well: the whole well takes presses, so a
+                                 // small control gets a larger target without looking larger
 };
+
+// State layer opacities of Material 3; one shows at a time, the press before the focus before the hover.
+inline constexpr double kHoverLayerOpacity = 0.08;
+inline constexpr double kFocusLayerOpacity = 0.10;
+inline constexpr double kPressLayerOpacity = 0.10;
 
 class InkWell : public StatefulWidget {
  public:

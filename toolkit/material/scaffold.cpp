@@ -1,4 +1,4 @@
-// The scaffold shows the messenger's current message and lifts the floating slot above it.
+// The scaffold shows the messenger's current message floating above the floating slot.
 #include "toolkit/material/scaffold.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include "toolkit/layout/sized_box.h"
 #include "toolkit/material/app_bar.h"
 #include "toolkit/material/scaffold_messenger.h"
+#include "toolkit/painting/opacity.h"
 #include "toolkit/painting/text.h"
 #include "toolkit/semantics/semantics.h"
 #include "toolkit/theme/theme.h"
@@ -17,35 +18,41 @@ namespace tk {
 
 namespace {
 
-// Places bar, body, floating slot and message; absent slots are given as empty boxes.
+// Material 3's floating message: 344 to 672 wide, 16 from the window's edges and 16 above the floating slot.
+constexpr double kMessageMinWidth = 344;
+constexpr double kMessageMaxWidth = 672;
+
+// Places bar, body, floating slot and message; absent slots are given as empty boxes. The message floats
+// above the floating slot, so that no control moves while it comes and goes.
 class ScaffoldLayout : public RenderWidget {
  public:
-  ScaffoldLayout(WidgetPtr bar, WidgetPtr body, WidgetPtr floating, WidgetPtr message,
-                 double message_presence)
+  ScaffoldLayout(WidgetPtr bar, WidgetPtr body, WidgetPtr floating, WidgetPtr message)
       : bar_(std::move(bar)),
         body_(std::move(body)),
         floating_(std::move(floating)),
-        message_(std::move(message)),
-        presence_(message_presence) {}
-  std::vector<WidgetPtr> children() const override { return {body_, bar_, floating_, message_}; }
+        message_(std::move(message)) {}
+  // Reading order: the bar's controls come before the body's for the keyboard.
+  std::vector<WidgetPtr> children() const override { return {bar_, body_, floating_, message_}; }
   Size layout(RenderElement& self, const BoxConstraints& constraints) const override {
     const Size size = constraints.biggest();
-    const Size bar = self.layoutChild(1, BoxConstraints{size.width, size.width, 0, size.height});
-    self.placeChild(1, {0, 0});
-    self.layoutChild(0, BoxConstraints::tight({size.width, std::max(0.0, size.height - bar.height)}));
-    self.placeChild(0, {0, bar.height});
-    const Size message = self.layoutChild(3, BoxConstraints{size.width, size.width, 0, size.height});
-    const double message_top = size.height - message.height * presence_;
-    self.placeChild(3, {0, message_top});
+    const Size bar = self.layoutChild(0, BoxConstraints{size.width, size.width, 0, size.height});
+    self.placeChild(0, {0, 0});
+    self.layoutChild(1, BoxConstraints::tight({size.width, std::max(0.0, size.height - bar.height)}));
+    self.placeChild(1, {0, bar.height});
     const Size floating = self.layoutChild(2, BoxConstraints::loose(size));
-    self.placeChild(2, {size.width - kFloatingMargin - floating.width,
-                        std::min(size.height, message_top) - kFloatingMargin - floating.height});
+    const double floating_top = size.height - kFloatingMargin - floating.height;
+    self.placeChild(2, {size.width - kFloatingMargin - floating.width, floating_top});
+    const double room = std::max(0.0, size.width - 2 * kFloatingMargin);
+    const Size message = self.layoutChild(
+        3,
+        BoxConstraints{std::min(kMessageMinWidth, room), std::min(kMessageMaxWidth, room), 0, size.height});
+    const double above = floating.height > 0 ? floating_top : size.height;
+    self.placeChild(3, {(size.width - message.width) / 2, above - kFloatingMargin - message.height});
     return size;
   }
 
  private:
   WidgetPtr bar_, body_, floating_, message_;
-  double presence_;
 };
 
 class ScaffoldState : public StateOf<Scaffold> {
@@ -61,19 +68,20 @@ class ScaffoldState : public StateOf<Scaffold> {
     const auto& slots = widget().slots();
     auto empty = [] { return make<SizedBox>(0, 0); };
     WidgetPtr message = empty();
-    double presence = 0;
     if (auto showing = messenger_->showing()) {
       TextStyle style = theme.text.bodyMedium;
       style.color = Color{theme.colors.inverseOnSurface};
-      presence = showing->presence;
+      // Fades in and out where it stands.
       message = make<Semantics>(
           SemanticsProperties(SemanticsRole::status).announcingChanges(),
-          make<ColoredBox>(Color{theme.colors.inverseSurface},
-                           make<Padding>(EdgeInsets::symmetric(16, 14), make<Text>(showing->text, style)),
-                           Key("snack-bar")));
+          make<Opacity>(showing->presence,
+                        make<DecoratedBox>(
+                            BoxDecoration{Color{theme.colors.inverseSurface}, kTransparent, 0, 4},
+                            make<Padding>(EdgeInsets::symmetric(16, 14), make<Text>(showing->text, style))),
+                        Key("snack-bar")));
     }
     return make<ScaffoldLayout>(slots.app_bar ? slots.app_bar : empty(), slots.body ? slots.body : empty(),
-                                slots.floating ? slots.floating : empty(), message, presence);
+                                slots.floating ? slots.floating : empty(), message);
   }
 
  private:

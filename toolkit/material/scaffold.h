@@ -1,4 +1,4 @@
-// A screen's frame: top bar, body, a floating slot at the bottom right and the transient message strip.
+// A screen's frame: top bar, body, a floating slot at the bottom right and the floating transient message.
 #pragma once
 
 #include "toolkit/widgets/framework.h"

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "toolkit/widgets/binding.h"
+
 namespace tk {
 
 namespace {
@@ -51,7 +53,9 @@ TextStyle DefaultTextStyle::of(const BuildContext& context) {
 }
 
 WidgetPtr Text::build(BuildContext& context) const {
-  return make<RawText>(text_, style_.over(DefaultTextStyle::of(context)));
+  TextStyle resolved = style_.over(DefaultTextStyle::of(context));
+  resolved.size = resolved.sizeOr(14) * WidgetsBinding::instance().textScale();
+  return make<RawText>(text_, resolved);
 }
 
 Size RawText::layout(RenderElement&, const BoxConstraints& constraints) const {

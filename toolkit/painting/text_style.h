@@ -8,7 +8,9 @@
 
 namespace tk {
 
-inline constexpr const char* kDefaultFontFamily = "Noto Sans CJK SC";
+// Fontconfig picks the first family it has; without the CJK font the desktop's sans still draws the Chinese
+// texts when it covers them.
+inline constexpr const char* kDefaultFontFamily = "Noto Sans CJK SC,sans-serif";
 
 struct TextStyle {
   std::optional<double> size;

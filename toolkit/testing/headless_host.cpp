@@ -49,6 +49,8 @@ struct HostCalls {
     self(host)->receiveSemantics(*update);
   }
   static void announce(void* host, const char* message) { self(host)->announcements_.push_back(message); }
+
+  static void setCursor(void* host, TbCursor cursor) { self(host)->cursor_ = cursor; }
 };
 
 namespace {
@@ -68,10 +70,12 @@ HeadlessHost::HeadlessHost(Options options) : options_(std::move(options)) {
                       HostCalls::sendMessage,
                       HostCalls::assetDir,
                       HostCalls::updateSemantics,
-                      HostCalls::announce};
+                      HostCalls::announce,
+                      HostCalls::setCursor};
   attachHost(&api);
   installUiLoop(&loop_);
   WidgetsBinding::resetForTesting();
+  WidgetsBinding::instance().setTextScale(options_.text_scale);
   if (options_.capture_output) saved_cout_ = std::cout.rdbuf(captured_.rdbuf());
 }
 
@@ -85,6 +89,16 @@ HeadlessHost::~HeadlessHost() {
 
 TbPluginRegistrar* HeadlessHost::newRegistrar(const char* plugin_name) {
   return tb_testing_plugin_registrar_new(plugin_name, messenger_, options_.asset_dir.c_str());
+}
+
+void HeadlessHost::setTextScale(double text_scale) {
+  WidgetsBinding::instance().setTextScale(text_scale);
+}
+
+void HeadlessHost::setViewSize(Size size) {
+  options_.size = size;
+  if (surface_) cairo_surface_destroy(std::exchange(surface_, nullptr));
+  WidgetsBinding::instance().setViewMetrics(size, options_.device_scale);
 }
 
 void HeadlessHost::runApp(WidgetPtr app) {
@@ -156,6 +170,18 @@ Rect HeadlessHost::rectOf(const Element& element) {
 
 void HeadlessHost::pointer(TbPointerPhase phase, double x, double y) {
   const TbPointerEvent event{phase, x, y, 1};
+  WidgetsBinding::instance().handlePointer(event);
+  loop_.runPending();
+}
+
+void HeadlessHost::hover(double x, double y) {
+  const TbPointerEvent event{TB_POINTER_MOVE, x, y, 0};
+  WidgetsBinding::instance().handlePointer(event);
+  loop_.runPending();
+}
+
+void HeadlessHost::leave() {
+  const TbPointerEvent event{TB_POINTER_CANCEL, -1, -1, 0};
   WidgetsBinding::instance().handlePointer(event);
   loop_.runPending();
 }

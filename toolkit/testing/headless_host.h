@@ -27,6 +27,7 @@ class HeadlessHost {
     std::filesystem::path asset_dir;  // the folder holding "assets/"
     Size size{1280, 720};
     double device_scale = 1;
+    double text_scale = 1;       // the desktop's text scale, as the engine reports it
     bool capture_output = true;  // collect std::cout
   };
 
@@ -43,6 +44,13 @@ class HeadlessHost {
   // (transfer full) a registrar for a native plugin under test, as the view would give it.
   TbPluginRegistrar* newRegistrar(const char* plugin_name);
   const std::filesystem::path& assetDir() const { return options_.asset_dir; }
+
+  // A change of the desktop's text scale, as the engine reports it.
+  void setTextScale(double text_scale);
+  // The view is resized to `size` logical pixels, as the engine reports it; the next frame has that size.
+  void setViewSize(Size size);
+  // The cursor the library asked for last.
+  TbCursor cursor() const { return cursor_; }
 
   // Makes `app` the root, as the library's entry does.
   void runApp(WidgetPtr app);
@@ -68,6 +76,9 @@ class HeadlessHost {
   void tap(const Element& element);
   void tapAt(double x, double y);
   void pointer(TbPointerPhase phase, double x, double y);
+  // The pointer moves to (x, y) with no button held, or leaves the view.
+  void hover(double x, double y);
+  void leave();
   bool key(TbKeyPhase phase, uint32_t keyval, uint32_t modifiers = 0, bool repeat = false);
 
   // One semantics update as the host received it.
@@ -105,6 +116,7 @@ class HeadlessHost {
   TbMessenger* messenger_ = nullptr;
   cairo_surface_t* surface_ = nullptr;
   TimerId frame_timer_ = 0;
+  TbCursor cursor_ = TB_CURSOR_DEFAULT;
   std::ostringstream captured_;
   std::streambuf* saved_cout_ = nullptr;
   std::vector<SemanticsUpdate> semantics_updates_;

@@ -62,7 +62,9 @@ void WidgetsBinding::scheduleFrame() {
 
 void WidgetsBinding::forget(Element* element) {
   if (pointer_target_ == element) pointer_target_ = nullptr;
+  hover_.forget(element);
   if (focused_ == element) focused_ = nullptr;
+  if (top_scope_ == element) top_scope_ = nullptr;
   scope_focus_.erase(element);
   std::erase_if(scope_focus_, [element](const auto& entry) { return entry.second == element; });
 }
@@ -76,6 +78,16 @@ void WidgetsBinding::buildPending() {
   }
   if (!build_owner_.empty()) semantics_.markNeedsUpdate();
   build_owner_.buildDirtyElements();
+  followTopScope();
+}
+
+void WidgetsBinding::followTopScope() {
+  Element* scope = topFocusScope();
+  if (scope == top_scope_) return;
+  top_scope_ = scope;
+  if (!keyboard_last_) return;
+  focus_visible_ = true;
+  ensureFocusIn(scope);
 }
 
 void WidgetsBinding::layoutRoot() {
@@ -87,6 +99,18 @@ void WidgetsBinding::setViewMetrics(Size size, double device_scale) {
   view_size_ = size;
   device_scale_ = device_scale;
   semantics_.markNeedsUpdate();
+  scheduleFrame();
+}
+
+void WidgetsBinding::setTextScale(double text_scale) {
+  if (text_scale <= 0 || text_scale == text_scale_) return;
+  text_scale_ = text_scale;
+  // Sizes that follow the text are read at build time, so every element builds again.
+  std::function<void(Element&)> mark = [&](Element& element) {
+    element.markNeedsBuild();
+    element.visitChildren(mark);
+  };
+  if (root_) mark(*root_);
   scheduleFrame();
 }
 
@@ -110,6 +134,7 @@ void WidgetsBinding::drawFrame(cairo_t* cr, Size size, double device_scale, Time
 
   buildPending();
   layoutRoot();
+  hover_.update(root_.get());
   if (semantics_.needsUpdate()) semantics_.update(root_.get(), semanticsFocus());
   if (root_) root_->paint(cr, {0, 0});
   ++frames_drawn_;
@@ -141,9 +166,14 @@ bool contains(Element* element, Offset position) {
 
 void WidgetsBinding::handlePointer(const TbPointerEvent& event) {
   const Offset position{event.x, event.y};
+  // A cancel without a button is the pointer leaving the view.
+  hover_.moveTo(event.phase == TB_POINTER_CANCEL && event.button == 0 ? std::nullopt
+                                                                      : std::optional<Offset>(position));
+  if (hover_.update(root_.get())) scheduleFrame();
   switch (event.phase) {
     case TB_POINTER_DOWN: {
       if (event.button != 1) return;
+      keyboard_last_ = false;
       flushLayout();
       if (focus_visible_) {
         focus_visible_ = false;
@@ -252,6 +282,7 @@ void WidgetsBinding::moveFocus(Element* scope, bool forward) {
 
 bool WidgetsBinding::handleKey(const TbKeyEvent& event) {
   if (event.phase != TB_KEY_DOWN) return false;
+  keyboard_last_ = true;
   flushLayout();
   Element* scope = topFocusScope();
   const FocusEntry entry = ensureFocusIn(scope);

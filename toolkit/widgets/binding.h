@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tokbell_engine/tb_library.h"
+#include "toolkit/gestures/hover_tracker.h"
 #include "toolkit/loop/ui_loop.h"
 #include "toolkit/semantics/semantics_owner.h"
 #include "toolkit/widgets/build_owner.h"
@@ -43,6 +44,9 @@ class WidgetsBinding {
   Size viewSize() const { return view_size_; }
   double deviceScale() const { return device_scale_; }
   void setViewMetrics(Size size, double device_scale);
+  // The desktop's text scale: text sizes are multiplied by it, pictures keep theirs. A change rebuilds all.
+  double textScale() const { return text_scale_; }
+  void setTextScale(double text_scale);
   // Builds and lays out without painting (for input arriving before a frame).
   void flushLayout();
 
@@ -52,6 +56,9 @@ class WidgetsBinding {
   // The region with the keyboard focus, if any, and whether its ring shows (after keyboard navigation).
   Element* focusedElement() const { return focused_; }
   bool showsFocusRing(const Element* element) const { return focus_visible_ && focused_ == element; }
+  // The tap region under the resting pointer, and the one held down by it, if any.
+  Element* hoveredElement() const { return hover_.hovered(); }
+  Element* pressedElement() const { return pointer_target_; }
 
   // Gives `region` the keyboard focus with its ring, as keyboard navigation would; false if it cannot have
   // it.
@@ -81,6 +88,8 @@ class WidgetsBinding {
   FocusEntry ensureFocusIn(Element* scope);
   void moveFocus(Element* scope, bool forward);
   SemanticsFocus semanticsFocus() const;
+  // A screen or dialog that opens or closes after keyboard use takes the focus at once, with the ring.
+  void followTopScope();
 
   // Declared first so they outlive the element tree, whose elements leave the owner and whose states
   // stop their tickers as they go.
@@ -92,12 +101,16 @@ class WidgetsBinding {
   TimePoint frame_time_{0};
   Size view_size_{1280, 720};
   double device_scale_ = 1;
+  double text_scale_ = 1;
   long frames_drawn_ = 0;
   Element* pointer_target_ = nullptr;         // the tap region that took the current press
   Element* focused_ = nullptr;                // the focusable region that Space and Enter activate
   bool focus_visible_ = false;                // the ring shows once the keyboard moved the focus
+  bool keyboard_last_ = false;                // the last input was a key, not the pointer
+  Element* top_scope_ = nullptr;              // the focus scope on top at the last build
   std::map<Element*, Element*> scope_focus_;  // last focused region of each focus scope
   SemanticsOwner semantics_;
+  HoverTracker hover_;  // what the pointer rests on, and its cursor
 };
 
 }  // namespace tk

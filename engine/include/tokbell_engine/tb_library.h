@@ -19,6 +19,12 @@ extern "C" {
 #define TB_LIBRARY_INTERFACE_SYMBOL "tokbell_library_interface"
 
 typedef void (*TbTaskFn)(void* data);
+
+/* The pointer's look over the view. */
+typedef enum {
+  TB_CURSOR_DEFAULT, /* the desktop's arrow */
+  TB_CURSOR_POINTER, /* the hand, over links */
+} TbCursor;
 /* A reply to a message; `reply` is NULL (size 0) when no plugin handles the channel. */
 typedef void (*TbReplyFn)(const uint8_t* reply, size_t size, void* user_data);
 
@@ -104,6 +110,8 @@ typedef struct {
   void (*update_semantics)(void* host, const TbSemanticsUpdate* update);
   /* Asks assistive technologies to speak `message` (UTF-8) without moving the focus. */
   void (*announce)(void* host, const char* message);
+  /* Shows `cursor` while the pointer is over the view, until the next call. */
+  void (*set_cursor)(void* host, TbCursor cursor);
 } TbHostApi;
 
 typedef enum {
@@ -154,6 +162,9 @@ typedef struct {
   /* Moves the keyboard focus (and its ring) to node `id`, if it is focusable. Returns non-zero when it moved.
    */
   int (*semantics_focus)(uint64_t id);
+  /* The desktop's text scale (1 at 96 dpi; GTK's gtk-xft-dpi and GDK_DPI_SCALE): told after entry() and on
+   * every change. Text follows it; pictures keep their logical sizes. */
+  void (*text_scale_changed)(double text_scale);
 } TbLibraryInterface;
 
 typedef const TbLibraryInterface* (*TbLibraryInterfaceFn)(void);

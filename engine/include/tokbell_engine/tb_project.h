@@ -20,4 +20,8 @@ TB_EXPORT void tb_project_set_entrypoint_arguments(TbProject* self, gchar** argu
 /* Returns: (transfer none) the entry-point arguments, a NULL-terminated vector (empty, never NULL). */
 TB_EXPORT const gchar* const* tb_project_get_entrypoint_arguments(TbProject* self);
 
+/* Returns: (transfer none) the asset bundle's folder the view hands to the library (the one holding
+ * "assets/"), data/ beside the executable. */
+TB_EXPORT const gchar* tb_project_get_asset_dir(TbProject* self);
+
 G_END_DECLS

@@ -12,6 +12,7 @@
 #include "tests/shell/engine_view/main_loop_spin.h"
 #include "tests/shell/support/display_servers.h"
 #include "tests/shell/test_core/test_core_hooks.h"
+#include "tokbell_engine/tb_library.h"
 #include "tokbell_engine/tokbell_engine.h"
 
 namespace tbtest {
@@ -179,6 +180,38 @@ TEST_F(ViewTest, FrameClockRunsOnlyWhileFramesAreAskedFor) {
     times.push_back(std::stoll(text.substr(at + 2)));
   ASSERT_GE(times.size(), 5u) << text;
   for (size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]) << text;
+}
+
+// Checks that the library hears the desktop's text scale once at start and again whenever GTK's gtk-xft-dpi
+// changes, once per change.
+TEST_F(ViewTest, TellsTheTextScaleAtStartAndOnEveryChange) {
+  ASSERT_TRUE(spinUntil([] { return logged("text_scale 1.00"); })) << log();
+  auto clear = core<TbTestCoreClearLogFn>("tb_test_core_clear_log");
+  clear();
+  GtkSettings* settings = gtk_widget_get_settings(GTK_WIDGET(view_));
+  for (const auto& [dpi, line] : {std::pair{144, "text_scale 1.50"}, std::pair{192, "text_scale 2.00"},
+                                  std::pair{96, "text_scale 1.00"}}) {
+    g_object_set(settings, "gtk-xft-dpi", dpi * 1024, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return logged(line); })) << dpi << " dpi:\n" << log();
+  }
+  EXPECT_EQ(log(), "text_scale 1.50\ntext_scale 2.00\ntext_scale 1.00\n");
+}
+
+// Checks that the library's cursor request lands on the view's window: the hand for a link, then the
+// desktop's default again.
+TEST_F(ViewTest, PutsTheLibrarysCursorOnTheViewsWindow) {
+  auto set_cursor = core<TbTestCoreSetCursorFn>("tb_test_core_set_cursor");
+  ASSERT_NE(set_cursor, nullptr);
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view_));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(gdk_window_get_cursor(window), nullptr);
+  set_cursor(TB_CURSOR_POINTER);
+  GdkCursor* hand = gdk_window_get_cursor(window);
+  ASSERT_NE(hand, nullptr);
+  g_autoptr(GdkCursor) expected = gdk_cursor_new_from_name(gdk_window_get_display(window), "pointer");
+  EXPECT_EQ(gdk_cursor_get_cursor_type(hand), gdk_cursor_get_cursor_type(expected));
+  set_cursor(TB_CURSOR_DEFAULT);
+  EXPECT_EQ(gdk_window_get_cursor(window), nullptr);
 }
 
 }  // namespace

@@ -134,6 +134,12 @@ int semanticsFocus(uint64_t) {
   return 0;
 }
 
+void textScaleChanged(double text_scale) {
+  char line[32];
+  std::snprintf(line, sizeof line, "text_scale %.2f", text_scale);
+  logLine(line);
+}
+
 const TbLibraryInterface kInterface{TB_LIBRARY_INTERFACE_VERSION,
                                     attach,
                                     registerServices,
@@ -144,7 +150,8 @@ const TbLibraryInterface kInterface{TB_LIBRARY_INTERFACE_VERSION,
                                     metricsChanged,
                                     semanticsEnabled,
                                     semanticsAction,
-                                    semanticsFocus};
+                                    semanticsFocus,
+                                    textScaleChanged};
 
 }  // namespace
 
@@ -169,6 +176,10 @@ TB_EXPORT void tb_test_core_request_frames(int count) {
 
 TB_EXPORT void tb_test_core_send(const char* channel, const char* text) {
   sendText(channel, text);
+}
+
+TB_EXPORT void tb_test_core_set_cursor(int cursor) {
+  host->set_cursor(host->host, static_cast<TbCursor>(cursor));
 }
 
 }  // extern "C"

@@ -21,4 +21,6 @@ using TbTestCoreRequestFramesFn = void (*)(int count);
 // Sends `text` on `channel`; the log gets "sent <channel>" after the call and "reply <channel> <answer>"
 // later.
 using TbTestCoreSendFn = void (*)(const char* channel, const char* text);
+// Asks the host for `cursor` (a TbCursor) over the view.
+using TbTestCoreSetCursorFn = void (*)(int cursor);
 }
