@@ -1,10 +1,13 @@
-// Pango layouts measured on one shared context and painted through pangocairo with the same font options,
-// so the measured size is the painted size at every device scale.
+// Pango layouts shaped once on one shared context, measured and painted through pangocairo with the same font
+// options, so the measured size is the painted size at every device scale.
 #include "toolkit/painting/text.h"
 
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <list>
+#include <utility>
 
 #include "toolkit/widgets/binding.h"
 
@@ -33,14 +36,32 @@ PangoContext* measuringContext() {
   return context;
 }
 
-void configure(PangoLayout* layout, const std::string& text, const TextStyle& style) {
+// A text in one font, shaped once. The layout is never wrapped, so no width takes part.
+struct ShapedKey {
+  std::string text;
+  double size;
+  int weight;
+  bool operator==(const ShapedKey&) const = default;
+};
+
+PangoLayout* shape(const ShapedKey& key) {
+  PangoLayout* layout = pango_layout_new(measuringContext());
   PangoFontDescription* font = pango_font_description_new();
   pango_font_description_set_family(font, kDefaultFontFamily);
-  pango_font_description_set_absolute_size(font, style.sizeOr(14) * PANGO_SCALE);
-  pango_font_description_set_weight(font, static_cast<PangoWeight>(style.weight.value_or(400)));
+  pango_font_description_set_absolute_size(font, key.size * PANGO_SCALE);
+  pango_font_description_set_weight(font, static_cast<PangoWeight>(key.weight));
   pango_layout_set_font_description(layout, font);
   pango_font_description_free(font);
-  pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+  pango_layout_set_text(layout, key.text.c_str(), static_cast<int>(key.text.size()));
+  return layout;
+}
+
+// The most recently used first. A screen shows a handful of texts; a changing count leaves old ones behind.
+constexpr std::size_t kShapedTextsKept = 32;
+
+std::list<std::pair<ShapedKey, PangoLayout*>>& shapedTexts() {
+  static auto* texts = new std::list<std::pair<ShapedKey, PangoLayout*>>();
+  return *texts;
 }
 
 }  // namespace
@@ -58,28 +79,38 @@ WidgetPtr Text::build(BuildContext& context) const {
   return make<RawText>(text_, resolved);
 }
 
+PangoLayout* shapedText(const std::string& text, const TextStyle& style) {
+  const ShapedKey key{text, style.sizeOr(14), style.weight.value_or(400)};
+  auto& texts = shapedTexts();
+  auto found =
+      std::find_if(texts.begin(), texts.end(), [&](const auto& entry) { return entry.first == key; });
+  if (found != texts.end()) {
+    texts.splice(texts.begin(), texts, found);
+    return found->second;
+  }
+  texts.emplace_front(key, shape(key));
+  if (texts.size() > kShapedTextsKept) {
+    g_object_unref(texts.back().second);
+    texts.pop_back();
+  }
+  return texts.front().second;
+}
+
 Size RawText::layout(RenderElement&, const BoxConstraints& constraints) const {
-  PangoLayout* layout = pango_layout_new(measuringContext());
-  configure(layout, text_, style_);
   PangoRectangle logical;
-  pango_layout_get_extents(layout, nullptr, &logical);
-  g_object_unref(layout);
+  pango_layout_get_extents(shapedText(text_, style_), nullptr, &logical);
   return constraints.constrain(
       {std::ceil(logical.width / double(PANGO_SCALE)), std::ceil(logical.height / double(PANGO_SCALE))});
 }
 
 void RawText::paint(RenderElement&, cairo_t* cr, Offset origin) const {
-  PangoLayout* layout = pango_cairo_create_layout(cr);
-  pango_cairo_context_set_font_options(pango_layout_get_context(layout), fontOptions());
-  pango_cairo_context_set_resolution(pango_layout_get_context(layout), 96);
-  pango_layout_context_changed(layout);
-  configure(layout, text_, style_);
+  // Metrics are unhinted, so the layout shaped for measuring paints the same at every device scale.
+  PangoLayout* layout = shapedText(text_, style_);
   cairo_save(cr);
   style_.color.value_or(kBlack).setSource(cr);
   cairo_move_to(cr, origin.x, origin.y);
   pango_cairo_show_layout(cr, layout);
   cairo_restore(cr);
-  g_object_unref(layout);
 }
 
 }  // namespace tk

@@ -1,6 +1,8 @@
 // Text set with Pango, in the surrounding default style unless told otherwise.
 #pragma once
 
+#include <pango/pango.h>
+
 #include <string>
 
 #include "toolkit/painting/text_style.h"
@@ -35,6 +37,10 @@ class Text : public StatelessWidget {
   std::string text_;
   TextStyle style_;
 };
+
+// The layout of `text` in `style`'s font, shaped once and shared by measuring and painting until the text or
+// the font changes; kept among the recently used texts, so valid until the next call.
+PangoLayout* shapedText(const std::string& text, const TextStyle& style);
 
 // Text with a fully resolved style: measures and paints itself.
 class RawText : public RenderWidget {
