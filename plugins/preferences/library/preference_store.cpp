@@ -64,19 +64,15 @@ tk::Future<PreferenceStore*> PreferenceStore::load() {
   pending_load_ = loaded.future();
   auto self = shared_from_this();
   preferenceDirectory().listen([self, loaded](const tk::Result<fs::path>& directory) mutable {
-    if (!directory.ok()) {
-      self->pending_load_.reset();
-      return loaded.fail(directory.error());
-    }
-    self->inBackground(
-        [disk = self->disk_, path = directory.value()] { return disk->load(path); },
-        [loaded](PreferenceStore& store, const tk::Result<PreferenceEntries>& entries) mutable {
-          store.pending_load_.reset();
-          if (!entries.ok()) return loaded.fail(entries.error());
-          store.entries_ = store.settled_ = entries.value();
-          store.ready_ = true;
-          loaded.resolve(&store);
-        });
+    self->pending_load_.reset();
+    if (!directory.ok()) return loaded.fail(directory.error());
+    // Read here, not in the background: the first screen then shows the stored values at once.
+    tk::Result<PreferenceEntries> entries = self->disk_->load(directory.value());
+    if (!entries.ok()) return loaded.fail(entries.error());
+    self->entries_ = self->settled_ = entries.value();
+    self->ready_ = true;
+    self->worker_.run([path = directory.value()] { PreferencesDisk::removeStaleTemporaries(path); });
+    loaded.resolve(self.get());
   });
   return loaded.future();
 }

@@ -13,8 +13,9 @@
 //    the file holds at that moment (another running instance may have changed it) and the file is
 //    rewritten, in the order the changes were made; changes that queue up meanwhile share a rewrite;
 //    memory then takes in what the file held, with the changes made since on top;
-//  - rewrites and the load run on a background thread, under a lock every instance takes; the UI thread
-//    never waits on the disk;
+//  - rewrites run on a background thread, under a lock every instance takes; the UI thread never waits
+//    for them; the first load reads on the UI thread (opened without blocking) and then has temporary
+//    files of dead processes removed in the background;
 //  - a failed rewrite prints kSaveErrorLine + the error once per change it carried and gives false;
 //    memory keeps the changes, and the next rewrite carries them again;
 //  - foreign members are written back with the text they were read with.
@@ -97,7 +98,7 @@ class PreferenceStore : public std::enable_shared_from_this<PreferenceStore> {
   std::deque<Step> rewriting_;
   std::deque<Step> queued_;
   bool rewrite_running_ = false;
-  // Used only on worker_'s thread.
+  // Read by the first load, then used only on worker_'s thread.
   std::shared_ptr<PreferencesDisk> disk_ = std::make_shared<PreferencesDisk>();
   // Last, so it is joined before the members above go.
   tk::SerialWorker worker_;

@@ -142,7 +142,7 @@ bool processIsAlive(pid_t pid) {
 
 // Temporary files of processes that died between creating and renaming them. Called under the lock, so
 // no live instance is midway through a rewrite; the pid check also spares an instance that does not lock.
-void removeStaleTemporaries(const fs::path& target) {
+void removeStaleTemporariesOf(const fs::path& target) {
   const std::string stem = temporaryStem(target);
   DIR* directory = ::opendir(target.parent_path().c_str());
   if (!directory) return;
@@ -215,14 +215,14 @@ bool PreferencesDisk::Stamp::operator==(const Stamp& other) const {
          changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
 }
 
+void PreferencesDisk::removeStaleTemporaries(const fs::path& directory) {
+  const DirectoryLock lock(directory);
+  removeStaleTemporariesOf(linkTarget(directory / kPreferencesFileName));
+}
+
 tk::Result<PreferenceEntries> PreferencesDisk::load(const fs::path& directory) {
   if (image_) return PreferenceEntries::of(*image_);
-  const DirectoryLock lock(directory);
   const fs::path file = directory / kPreferencesFileName;
-  if (!swept_) {
-    removeStaleTemporaries(linkTarget(file));
-    swept_ = true;
-  }
   struct stat status {};
   tk::Result<FileDescriptor> fd = openRegular(file, O_RDONLY, "cannot open", &status);
   if (!fd.ok()) return fd.error();

@@ -1,6 +1,6 @@
-// The preferences file on disk, for the store's background thread: reads it, applies a window's changes to
-// what is stored at that moment and writes the result, under a lock that every running instance takes, so
-// two windows never lose each other's changes.
+// The preferences file on disk: read once at the first load, then, on the store's background thread, each
+// window's changes applied to what is stored at that moment and the result written, under a lock that every
+// running instance takes, so two windows never lose each other's changes.
 #pragma once
 
 #include <sys/types.h>
@@ -18,9 +18,12 @@ namespace tokbell {
 class PreferencesDisk {
  public:
   // The entries of the file in `directory`. The file is read by the first call that gets that far; later
-  // calls give what it held, so a null member fails every load of the run. The first call also removes
-  // temporary files that killed processes left beside the file.
+  // calls give what it held, so a null member fails every load of the run. Without the lock: a rewrite
+  // by rename is whole for readers, and the first screen should not wait for another window's rewrite.
   tk::Result<PreferenceEntries> load(const std::filesystem::path& directory);
+
+  // Removes the temporary files that killed processes left beside the file in `directory`.
+  static void removeStaleTemporaries(const std::filesystem::path& directory);
 
   // Applies `changes`, in order, to the file as it is stored now (or to the last content known, when it
   // is missing or holds no usable object) and writes the result. Gives the entries as they were stored
@@ -42,7 +45,6 @@ class PreferencesDisk {
   // The file as last read or written by this process, and its stamp then.
   std::optional<FileImage> image_;
   std::optional<Stamp> stamp_;
-  bool swept_ = false;
 };
 
 }  // namespace tokbell
