@@ -36,11 +36,12 @@ PangoContext* measuringContext() {
   return context;
 }
 
-// A text in one font, shaped once. The layout is never wrapped, so no width takes part.
+// A text in one font and wrap width (in Pango units, -1 for none), shaped once.
 struct ShapedKey {
   std::string text;
   double size;
   int weight;
+  int width;
   bool operator==(const ShapedKey&) const = default;
 };
 
@@ -53,7 +54,23 @@ PangoLayout* shape(const ShapedKey& key) {
   pango_layout_set_font_description(layout, font);
   pango_font_description_free(font);
   pango_layout_set_text(layout, key.text.c_str(), static_cast<int>(key.text.size()));
+  if (key.width >= 0) {
+    // Between words where they can, inside a word where they must: a long version has no spaces.
+    pango_layout_set_width(layout, key.width);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    // A hyphen at such a break would read as part of the text, as in a version like "1.0-rc".
+    PangoAttrList* attributes = pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
+    pango_layout_set_attributes(layout, attributes);
+    pango_attr_list_unref(attributes);
+  }
   return layout;
+}
+
+Size extentsOf(PangoLayout* layout) {
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  return {std::ceil(logical.width / double(PANGO_SCALE)), std::ceil(logical.height / double(PANGO_SCALE))};
 }
 
 // The most recently used first. A screen shows a handful of texts; a changing count leaves old ones behind.
@@ -79,8 +96,9 @@ WidgetPtr Text::build(BuildContext& context) const {
   return make<RawText>(text_, resolved);
 }
 
-PangoLayout* shapedText(const std::string& text, const TextStyle& style) {
-  const ShapedKey key{text, style.sizeOr(14), style.weight.value_or(400)};
+PangoLayout* shapedText(const std::string& text, const TextStyle& style, double width) {
+  const int wrap = width < kInfinity ? static_cast<int>(std::floor(std::max(0.0, width) * PANGO_SCALE)) : -1;
+  const ShapedKey key{text, style.sizeOr(14), style.weight.value_or(400), wrap};
   auto& texts = shapedTexts();
   auto found =
       std::find_if(texts.begin(), texts.end(), [&](const auto& entry) { return entry.first == key; });
@@ -96,16 +114,18 @@ PangoLayout* shapedText(const std::string& text, const TextStyle& style) {
   return texts.front().second;
 }
 
+// Text that fits keeps its one unwrapped layout; only text wider than its box is shaped again, wrapped.
 Size RawText::layout(RenderElement&, const BoxConstraints& constraints) const {
-  PangoRectangle logical;
-  pango_layout_get_extents(shapedText(text_, style_), nullptr, &logical);
-  return constraints.constrain(
-      {std::ceil(logical.width / double(PANGO_SCALE)), std::ceil(logical.height / double(PANGO_SCALE))});
+  const Size natural = extentsOf(shapedText(text_, style_));
+  if (natural.width <= constraints.maxWidth) return constraints.constrain(natural);
+  return constraints.constrain(extentsOf(shapedText(text_, style_, constraints.maxWidth)));
 }
 
-void RawText::paint(RenderElement&, cairo_t* cr, Offset origin) const {
-  // Metrics are unhinted, so the layout shaped for measuring paints the same at every device scale.
+void RawText::paint(RenderElement& self, cairo_t* cr, Offset origin) const {
+  // Metrics are unhinted, so the layout shaped for measuring paints the same at every device scale. A
+  // wrapped text is laid out no wider than its widest line, so it breaks at the same places again.
   PangoLayout* layout = shapedText(text_, style_);
+  if (extentsOf(layout).width > self.size().width) layout = shapedText(text_, style_, self.size().width);
   cairo_save(cr);
   style_.color.value_or(kBlack).setSource(cr);
   cairo_move_to(cr, origin.x, origin.y);

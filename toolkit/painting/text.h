@@ -38,9 +38,10 @@ class Text : public StatelessWidget {
   TextStyle style_;
 };
 
-// The layout of `text` in `style`'s font, shaped once and shared by measuring and painting until the text or
-// the font changes; kept among the recently used texts, so valid until the next call.
-PangoLayout* shapedText(const std::string& text, const TextStyle& style);
+// The layout of `text` in `style`'s font, wrapped at `width` when it is finite, shaped once and shared by
+// measuring and painting until the text, the font or the width changes; kept among the recently used texts,
+// so valid until the next call.
+PangoLayout* shapedText(const std::string& text, const TextStyle& style, double width = kInfinity);
 
 // Text with a fully resolved style: measures and paints itself.
 class RawText : public RenderWidget {

@@ -1,5 +1,6 @@
 // Text is shaped once per text and font, and the shared layout paints what a layout made for the painter
-// would.
+// would. Text keeps to the width it is given: its lines wrap, inside a word where they must, and it paints
+// within the box it was laid out in.
 #include "toolkit/painting/text.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "toolkit/layout/flex.h"
+#include "toolkit/layout/sized_box.h"
+#include "toolkit/testing/headless_host.h"
 
 namespace {
 
@@ -92,6 +97,38 @@ TEST(ShapedText, SharedLayoutPaintsLikeOneMadeForThePainter) {
     const auto shared = draw(true);
     EXPECT_EQ(shared, draw(false));
     EXPECT_NE(std::memchr(shared.data(), 0xff, shared.size()), nullptr) << "nothing was painted";
+  }
+}
+
+// Checks that a text wider than its box wraps inside it and paints nothing beyond it, while a text with no
+// width to keep to stays on one line.
+TEST(Text, WrapsWithinAGivenWidthAndPaintsInsideIt) {
+  using namespace tk;
+  using Host = tk::testing::HeadlessHost;
+  Host host;
+  const std::string word(40, 'W');  // one word far wider than 200 pixels
+  host.runApp(make<Column>(
+      std::vector<WidgetPtr>{
+          make<Text>("W", TextStyle{}, Key("line")),
+          make<SizedBox>(200, -1, make<Text>(word, TextStyle{}, Key("narrow"))),
+          make<Row>(std::vector<WidgetPtr>{make<Text>(word, TextStyle{}, Key("unbounded"))})},
+      Flex::Options{MainAxisAlignment::start, MainAxisSize::min, CrossAxisAlignment::start}));
+  host.settle();
+
+  const Rect line = Host::rectOf(*host.findKey("line").at(0));
+  const Rect narrow = Host::rectOf(*host.findKey("narrow").at(0));
+  const Rect unbounded = Host::rectOf(*host.findKey("unbounded").at(0));
+  EXPECT_EQ(narrow.width, 200);
+  EXPECT_GT(narrow.height, 2 * line.height) << "the word breaks over several lines";
+  EXPECT_GT(unbounded.width, 400);
+  EXPECT_EQ(unbounded.height, line.height) << "without a width to keep to, text stays on one line";
+
+  // Nothing of the narrow text is painted to its right, on any of its lines.
+  for (double y = narrow.top; y < narrow.top + narrow.height; y += 1) {
+    const Color background = host.pixel(1200, y);
+    for (double x = narrow.left + narrow.width + 1; x < 700; x += 1) {
+      ASSERT_EQ(host.pixel(x, y), background) << "ink at " << x << ", " << y;
+    }
   }
 }
 
