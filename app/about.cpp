@@ -2,6 +2,7 @@
 #include "app/about.h"
 
 #include "app/brand.h"
+#include "app/util/shown_version.h"
 #include "app/util/upgrade_util.h"
 #include "plugins/link_opener/library/link_opener.h"
 #include "plugins/version_source/library/version_source.h"
@@ -90,7 +91,7 @@ class _AboutPagePageState : public tk::StateOf<AboutPage> {
     if (latest == version_ || latest.empty() || prompted_) return;
     prompted_ = true;
     tk::BuildContext& about = context();
-    tk::showDialog(about, tk::make<tk::AlertDialog>("升级提示", "有最新版本 v" + latest,
+    tk::showDialog(about, tk::make<tk::AlertDialog>("升级提示", "有最新版本 v" + shownVersion(latest),
                                                     std::vector<tk::WidgetPtr>{tk::make<tk::TextButton>(
                                                         "确认升级",
                                                         [&about] {

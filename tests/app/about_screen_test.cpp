@@ -11,6 +11,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/net/scripted_https_server.h"
 #include "tokbell/web_addresses.h"
+#include "toolkit/material/dialog.h"
 #include "toolkit/material/navigator.h"
 #include "toolkit/widgets/binding.h"
 
@@ -226,6 +227,30 @@ TEST_F(AboutScreen, LinksOpenOnEveryPressAndTheVersionLineDoesNothing) {
             (std::vector<std::string>{kProductWebsiteUrl, kProductWebsiteUrl, kPrivacyPolicyUrl,
                                       kAuthorWebsiteUrl, kIconAttributionUrl}));
   EXPECT_EQ(host_->findText("关于").size(), 1u);
+}
+
+// Checks that a hostile version is shown filtered and cut, and that the prompt's text stays inside the
+// dialog, wrapped over several lines, and the dialog inside the window.
+TEST_F(AboutScreen, PromptShowsAHostileVersionFilteredCutAndWrapped) {
+  serve("\u202E" + std::string(1000000, 'W') + "\u0007\n", R"({"version":"1.0.0"})");
+  startApp();
+  openAbout();
+  awaitCheck(1);
+  ASSERT_TRUE(prompting());
+  host_->settle();
+  const std::string content = "有最新版本 v" + std::string(64, 'W') + "\u2026";
+  const auto text = host_->findText(content);
+  ASSERT_EQ(text.size(), 1u);
+  const tk::Rect shown = tk::testing::HeadlessHost::rectOf(*text[0]);
+  const tk::Rect dialog = tk::testing::HeadlessHost::rectOf(*host_->findType<tk::AlertDialog>().at(0));
+  EXPECT_GE(shown.left, dialog.left);
+  EXPECT_LE(shown.left + shown.width, dialog.left + dialog.width);
+  EXPECT_GE(dialog.left, 0);
+  EXPECT_LE(dialog.left + dialog.width, 1280);
+  EXPECT_GE(dialog.top, 0);
+  EXPECT_LE(dialog.top + dialog.height, 720);
+  const tk::Rect title = tk::testing::HeadlessHost::rectOf(*host_->findText("升级提示").at(0));
+  EXPECT_GT(shown.height, title.height) << "64 wide letters take more than one line of the smaller text";
 }
 
 TEST_F(AboutScreen, AssistiveTechnologiesReadTheScreenTheLinksAndThePrompt) {
