@@ -24,7 +24,7 @@ test_packages=(
   # displays, a sound server, input, screenshots, TLS, leak check, desktop files
   xvfb weston pulseaudio xdotool x11-utils imagemagick openssl ca-certificates python3 valgrind
   desktop-file-utils appstream dpkg-dev file binutils
-  libx11-dev libxtst-dev
+  libx11-dev libxtst-dev libxdamage-dev
   # test: the accessibility bus and a client that reads it
   dbus dbus-x11 at-spi2-core libatspi2.0-dev
 )

@@ -1,9 +1,17 @@
 #!/usr/bin/env python3
-"""Whole-process benchmark of tokbell against a bare GTK 3 window, on a private Xvfb.
+"""Whole-process benchmark of tokbell against three baselines written for it, side by side on one display.
 
-For each program and run: time from exec to the first frame drawn, peak resident memory, CPU used in an idle
-period, and CPU used in a period of auto-tap (for tokbell; the bare window has no auto-tap, so its figure is a
-second idle period). Prints every run, then medians and tokbell/bare ratios. Prints figures; never fails on them.
+Programs: a bare GTK 3 window painting tokbell's red; the same window drawing the woodblock with librsvg and the
+merit line with Pango in the CJK font; the home screen written with GTK's own widgets and two prerolled
+GStreamer players; and tokbell. Every program runs on the same warm Xvfb (-noreset, a warm-up client first,
+so no run pays for the display's first-client work), with a private session bus and a private PulseAudio
+server with a null sink, in interleaved order within each run.
+
+For each program and run: time from exec to the first frame that shows the body's red (taken from the X
+server's damage events), peak resident memory after five presses on the woodblock, CPU in an idle period,
+and CPU per press (above idle); for tokbell also frames per bounce (one offset line per frame drawn while it
+bounces). Prints every run, then medians with spreads and tokbell's ratio to each baseline. Prints figures;
+never fails on them.
 """
 import argparse
 import os
@@ -17,39 +25,76 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
-CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+ASSETS = os.path.join(REPO, "assets")
+BRAND_RED = "842029"
 BOUNCE_END = "触发了。。。。"
+PRESSES = 5
+PRESS_GAP = 1.2  # seconds: a bounce and its knock are long over by the next press
+PRESS_AT = (640, 380)  # inside the 100x100 woodblock in the middle of the body, for tokbell and the plain screen
 
 
 def build(workdir):
-    """Compiles the bare window and the first-frame probe with the system's GTK 3."""
-    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "gtk+-3.0"], check=True, capture_output=True,
-                           text=True).stdout.split()
-    bare = os.path.join(workdir, "bare_window")
-    probe = os.path.join(workdir, "first_frame_probe.so")
-    subprocess.run(["cc", "-O2", os.path.join(HERE, "bare_window.c"), "-o", bare] + flags, check=True)
-    subprocess.run(["cc", "-O2", "-shared", "-fPIC", os.path.join(HERE, "first_frame_probe.c"), "-o", probe, "-ldl"]
-                   + flags, check=True)
-    return bare, probe
+    """Compiles the baselines and the first-pixel watcher with the system's libraries."""
+    def flags(*modules):
+        return subprocess.run(["pkg-config", "--cflags", "--libs", *modules], check=True, capture_output=True,
+                              text=True).stdout.split()
+    built = {}
+    for name, modules in [("bare_window", ["gtk+-3.0"]), ("picture_text_window", ["gtk+-3.0", "librsvg-2.0"]),
+                          ("plain_widgets_home", ["gtk+-3.0", "gstreamer-1.0"]),
+                          ("first_pixel_watch", ["x11", "xdamage"])]:
+        built[name] = os.path.join(workdir, name)
+        subprocess.run(["cc", "-O2", os.path.join(HERE, name + ".c"), "-o", built[name]] + flags(*modules),
+                       check=True)
+    return built
 
 
-def start_xvfb(workdir):
+def read_line(stream, limit):
+    """One line of a child's pipe, or None once `limit` seconds passed."""
+    import select
+    ready, _, _ = select.select([stream], [], [], limit)
+    return stream.readline().decode().strip() if ready else None
+
+
+def start_xvfb():
     read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", "1920x1080x24"],
-                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp", "-screen", "0",
+                             "1920x1080x24"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
     os.close(write_end)
-    number = b""
-    deadline = time.monotonic() + 60
-    while not number.endswith(b"\n") and time.monotonic() < deadline:
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    if not number.strip():
+    number = read_line(os.fdopen(read_end, "rb"), 60)
+    if not number:
         xvfb.kill()
         sys.exit("process_bench: Xvfb did not start")
-    return xvfb, ":" + number.decode().strip()
+    return xvfb, ":" + number
+
+
+def start_session_bus():
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL)
+    address = read_line(bus.stdout, 30)
+    if not address:
+        bus.kill()
+        sys.exit("process_bench: no session bus")
+    return bus, address
+
+
+def start_sound_server(workdir):
+    """A PulseAudio server of our own with one null sink, as the desktop's default output."""
+    folder = os.path.join(workdir, "pulse")
+    os.makedirs(folder, mode=0o700)
+    socket = os.path.join(folder, "native")
+    env = dict(os.environ, HOME=folder, XDG_RUNTIME_DIR=folder, XDG_CONFIG_HOME=folder)
+    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    server = subprocess.Popen(["pulseaudio", "-n", "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=-1",
+                               "--disable-shm=yes", "--realtime=no", "--high-priority=no",
+                               "--load=module-null-sink sink_name=bench",
+                               "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket],
+                              env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if not wait_for(lambda: os.path.exists(socket), 30):
+        server.kill()
+        sys.exit("process_bench: PulseAudio did not start")
+    time.sleep(0.2)  # the socket file appears just before the server listens on it
+    return server, "unix:" + socket
 
 
 def wait_for(condition, limit):
@@ -63,9 +108,15 @@ def wait_for(condition, limit):
 
 
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS  # utime and stime, fields 14 and 15
+    """CPU time of all the process's threads so far, at the scheduler's nanosecond resolution."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as stat:
+                total += int(stat.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass  # a thread that ended meanwhile
+    return total / 1e9
 
 
 def peak_rss_mib(pid):
@@ -76,152 +127,146 @@ def peak_rss_mib(pid):
     return float("nan")
 
 
-def window_of(display, pid):
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], env=dict(os.environ, DISPLAY=display),
-                           capture_output=True, text=True).stdout.split()
-    return found[-1] if found else None
+def stop(process):
+    process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
 
 
-def screenshot(display, window):
-    """The window's pixels as (width, height, rows of (r, g, b))."""
-    ppm = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"], env=dict(os.environ, DISPLAY=display),
-                         capture_output=True, check=True).stdout
-    # The header is four whitespace-separated fields and one whitespace byte; the pixels may start with bytes
-    # that look like whitespace, so no split over the data.
-    fields, at = [], 0
-    while len(fields) < 4:
-        while ppm[at:at + 1].isspace():
-            at += 1
-        end = at
-        while not ppm[end:end + 1].isspace():
-            end += 1
-        fields.append(ppm[at:end])
-        at = end
-    width, height, data = int(fields[1]), int(fields[2]), ppm[at + 1:]
-    rows = [[tuple(data[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)] for y in range(height)]
-    return width, height, rows
-
-
-def auto_tap_button(display, window):
-    """The centre of the second of the four white buttons at the bottom right, found on a screenshot."""
-    width, height, rows = screenshot(display, window)
-    for y in range(height - 1, height // 2, -1):
-        runs, start = [], None
-        for x in range(width // 2, width):
-            white = all(channel >= 245 for channel in rows[y][x])
-            if white and start is None:
-                start = x
-            elif not white and start is not None:
-                runs.append((start, x))
-                start = None
-        wide = [run for run in runs if run[1] - run[0] >= 15]
-        if len(wide) == 4:
-            left, right = wide[1]
-            top = y
-            while top > 0 and all(channel >= 245 for channel in rows[top - 1][left + 2]):  # the edge, not the icon
-                top -= 1
-            return (left + right) // 2, (top + y) // 2
-    return None
-
-
-def measure(name, command, display, probe, seconds, auto_tap):
+def measure(name, command, tools, environment, seconds, presses):
     home = tempfile.mkdtemp(prefix="tokbell-bench-")
     runtime = os.path.join(home, "runtime")
     os.makedirs(runtime, mode=0o700)
-    frame_file = os.path.join(home, "first-frame")
-    env = dict(os.environ, DISPLAY=display, GDK_BACKEND="x11", NO_AT_BRIDGE="1", GSETTINGS_BACKEND="memory",
-               XDG_DATA_HOME=os.path.join(home, "data"), XDG_RUNTIME_DIR=runtime, LD_PRELOAD=probe,
-               TB_FIRST_FRAME_FILE=frame_file)
-    env.pop("WAYLAND_DISPLAY", None)
+    env = dict(environment, XDG_DATA_HOME=os.path.join(home, "data"), XDG_RUNTIME_DIR=runtime)
     output_path = os.path.join(home, "stdout")
+    # The body's bottom left is red from the first complete frame of every program.
+    watcher = subprocess.Popen([tools["first_pixel_watch"], "2", "-3", BRAND_RED], env=env, stdout=subprocess.PIPE)
+    if read_line(watcher.stdout, 30) != "ready":
+        watcher.kill()
+        sys.exit("process_bench: the first-pixel watcher did not start")
     with open(output_path, "w") as output:
         started = time.monotonic_ns()
         process = subprocess.Popen(command, env=env, stdout=output, stderr=subprocess.DEVNULL)
     result = {"name": name}
     try:
-        if not wait_for(lambda: os.path.exists(frame_file), 60):
-            print(f"  {name}: no frame within 60 s", file=sys.stderr)
+        seen = read_line(watcher.stdout, 60)
+        if not seen:
+            print(f"  {name}: no red frame within 60 s", file=sys.stderr)
             return None
-        with open(frame_file) as frame:
-            result["startup_ms"] = (int(frame.read()) - started) / 1e6
-        window = wait_for(lambda: window_of(display, process.pid), 30)
-        time.sleep(1)  # let start-up work (image decoding, first loads) finish before the idle period
-
+        at, window = seen.split()
+        result["startup_ms"] = (int(at) - started) / 1e6
+        time.sleep(1)  # start-up work after the first frame (sounds, icon) settles
         before = cpu_seconds(process.pid)
         time.sleep(seconds)
-        result["idle_cpu_pct"] = 100 * (cpu_seconds(process.pid) - before) / seconds
+        idle_rate = (cpu_seconds(process.pid) - before) / seconds
+        result["idle_cpu_pct"] = 100 * idle_rate
 
-        taps_before = open(output_path).read().count(BOUNCE_END)
-        if auto_tap:
-            button = auto_tap_button(display, window) if window else None
-            if button is None:
-                print(f"  {name}: auto-tap button not found", file=sys.stderr)
-            else:
-                subprocess.run(["xdotool", "mousemove", "--window", window, str(button[0]), str(button[1]), "click",
-                                "1"], env=dict(os.environ, DISPLAY=display), check=True)
-        before = cpu_seconds(process.pid)
-        time.sleep(seconds)
-        result["busy_cpu_pct"] = 100 * (cpu_seconds(process.pid) - before) / seconds
-        result["taps"] = open(output_path).read().count(BOUNCE_END) - taps_before
+        if presses:
+            printed_before = open(output_path).read().splitlines()
+            before = cpu_seconds(process.pid)
+            began = time.monotonic()
+            for _ in range(PRESSES):
+                subprocess.run(["xdotool", "mousemove", "--window", window, str(PRESS_AT[0]), str(PRESS_AT[1]),
+                                "click", "1"], env=env, check=True)
+                time.sleep(PRESS_GAP)
+            spent = cpu_seconds(process.pid) - before - idle_rate * (time.monotonic() - began)
+            result["cpu_per_press_ms"] = 1000 * spent / PRESSES
+            printed = open(output_path).read().splitlines()[len(printed_before):]
+            bounces = printed.count(BOUNCE_END)
+            if bounces:
+                result["frames_per_bounce"] = (len(printed) - bounces) / bounces
+                result["bounces_per_press"] = bounces / PRESSES
         result["peak_rss_mib"] = peak_rss_mib(process.pid)
         return result
     finally:
-        process.send_signal(signal.SIGTERM)
-        try:
-            process.wait(10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+        stop(process)
+        watcher.kill()
+        watcher.wait()
         shutil.rmtree(home, ignore_errors=True)
+
+
+def spread(values):
+    return f"{statistics.median(values):8.1f} ({min(values):.1f}-{max(values):.1f})"
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--bundle", default=os.path.join(REPO, "build", "bundle"), help="folder holding tokbell")
-    parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--seconds", type=float, default=30, help="length of the idle and the auto-tap periods")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--seconds", type=float, default=3, help="length of the idle period")
     args = parser.parse_args()
     tokbell = os.path.join(args.bundle, "tokbell")
     if not os.access(tokbell, os.X_OK):
         sys.exit(f"process_bench: {tokbell} is missing; build first")
 
     workdir = tempfile.mkdtemp(prefix="tokbell-bench-build-")
-    xvfb = None
+    servers = []
     try:
-        bare, probe = build(workdir)
-        xvfb, display = start_xvfb(workdir)
-        programs = [("bare GTK window", [bare], False), ("tokbell", [tokbell], True)]
+        tools = build(workdir)
+        xvfb, display = start_xvfb()
+        servers.append(xvfb)
+        bus, bus_address = start_session_bus()
+        servers.append(bus)
+        sound, sound_address = start_sound_server(workdir)
+        servers.append(sound)
+        environment = dict(os.environ, DISPLAY=display, GDK_BACKEND="x11", NO_AT_BRIDGE="1",
+                           GSETTINGS_BACKEND="memory", DBUS_SESSION_BUS_ADDRESS=bus_address,
+                           PULSE_SERVER=sound_address)
+        environment.pop("WAYLAND_DISPLAY", None)
+        environment.pop("TOKBELL_AUDIO_SINK", None)
+        programs = [("bare", [tools["bare_window"]], False),
+                    ("pictures+text", [tools["picture_text_window"], os.path.join(ASSETS, "svg", "woodblock.svg")],
+                     False),
+                    ("plain widgets", [tools["plain_widgets_home"], ASSETS], True),
+                    ("tokbell", [tokbell], True)]
+        # The display's first client loads what every later one finds ready; no measured run pays for it.
+        measure("warm-up", programs[0][1], tools, environment, 0.1, False)
         results = {name: [] for name, _, _ in programs}
         for run in range(args.runs):
-            for name, command, auto_tap in programs:  # side by side in each run
-                measured = measure(name, command, display, probe, args.seconds, auto_tap)
-                if measured:
-                    results[name].append(measured)
-                    print(f"run {run + 1} {name:16} start {measured['startup_ms']:8.1f} ms  rss "
-                          f"{measured['peak_rss_mib']:7.1f} MiB  idle {measured['idle_cpu_pct']:6.2f} %  "
-                          f"{'auto-tap' if auto_tap else 'idle    '} {measured['busy_cpu_pct']:6.2f} %  "
-                          f"taps {measured['taps']}", flush=True)
+            order = programs[run % len(programs):] + programs[:run % len(programs)]
+            for name, command, presses in order:
+                measured = measure(name, command, tools, environment, args.seconds, presses)
+                if not measured:
+                    continue
+                results[name].append(measured)
+                extra = ""
+                if "cpu_per_press_ms" in measured:
+                    extra += f"  cpu/press {measured['cpu_per_press_ms']:6.2f} ms"
+                if "frames_per_bounce" in measured:
+                    extra += (f"  frames/bounce {measured['frames_per_bounce']:4.1f}"
+                              f"  bounces/press {measured['bounces_per_press']:3.1f}")
+                print(f"run {run + 1} {name:14} start {measured['startup_ms']:7.1f} ms  rss "
+                      f"{measured['peak_rss_mib']:6.1f} MiB  idle {measured['idle_cpu_pct']:5.2f} %{extra}",
+                      flush=True)
         print()
-        print(f"medians over {args.runs} runs, {args.seconds:g} s periods")
-        print(f"{'':34}{'bare GTK window':>16}{'tokbell':>12}{'ratio':>10}")
-        rows = [("time from exec to first frame, ms", "startup_ms"), ("peak resident memory, MiB", "peak_rss_mib"),
-                ("CPU in idle period, % of a core", "idle_cpu_pct"),
-                ("CPU in auto-tap period, % of a core", "busy_cpu_pct")]
+        print(f"medians (min-max) over {args.runs} interleaved runs; ratios are tokbell's median over the baseline's")
+        rows = [("exec -> first red frame, ms", "startup_ms"), (f"peak RSS after {PRESSES} presses, MiB", "peak_rss_mib"),
+                ("CPU in idle period, % of a core", "idle_cpu_pct"), ("CPU per press above idle, ms", "cpu_per_press_ms"),
+                ("frames per bounce", "frames_per_bounce")]
+        names = [name for name, _, _ in programs]
+        print(f"{'':36}" + "".join(f"{name:>24}" for name in names))
         for label, key in rows:
-            bare_values = [r[key] for r in results["bare GTK window"]]
-            tokbell_values = [r[key] for r in results["tokbell"]]
-            if not bare_values or not tokbell_values:
-                print(f"{label:34}{'n/a':>16}{'n/a':>12}")
+            line = f"{label:36}"
+            for name in names:
+                values = [r[key] for r in results[name] if key in r]
+                line += f"{spread(values):>24}" if values else f"{'-':>24}"
+            print(line)
+            ours = [r[key] for r in results["tokbell"] if key in r]
+            if not ours:
                 continue
-            bare_median = statistics.median(bare_values)
-            tokbell_median = statistics.median(tokbell_values)
-            ratio = f"{tokbell_median / bare_median:.2f}x" if bare_median > 0 else "n/a"
-            print(f"{label:34}{bare_median:16.2f}{tokbell_median:12.2f}{ratio:>10}")
-        print("(the bare window has no auto-tap: its auto-tap column is a second idle period)")
+            ratios = []
+            for name in names[:-1]:
+                theirs = [r[key] for r in results[name] if key in r]
+                if theirs and statistics.median(theirs) > 0:
+                    ratios.append(f"{statistics.median(ours) / statistics.median(theirs):.2f}x {name}")
+            if ratios:
+                print(f"{'':36}tokbell = " + ", ".join(ratios))
     finally:
-        if xvfb:
-            xvfb.terminate()
-            xvfb.wait()
+        for server in reversed(servers):
+            stop(server)
         shutil.rmtree(workdir, ignore_errors=True)
 
 
