@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "app/home/woodblock_bounce.h"
 #include "tests/app/app_fixture.h"
@@ -86,6 +89,31 @@ TEST_F(Bounce, SoundFlipBouncesOnlyAfterTheFirstTap) {
   home().toggleSound();
   EXPECT_TRUE(isOneBounce(pumpLines(milliseconds(300))))
       << "a rebuild after the first tap starts a bounce, with no second completion for the ended one";
+}
+
+// Input that arrives between a state change and its frame rebuilds at once, outside a frame; the bounce
+// that rebuild starts still runs its full length from the frame that first shows it.
+TEST_F(Bounce, InputBeforeTheFrameOfAStateChangeDoesNotSwallowTheBounce) {
+  const std::vector<std::pair<const char*, std::function<void()>>> inputs{
+      {"a press on the field beside the woodblock",
+       [&] {
+         host_->pointer(TB_POINTER_DOWN, 40, 400);
+         host_->pointer(TB_POINTER_UP, 40, 400);
+       }},
+      {"a key", [&] { host_->key(TB_KEY_DOWN, 0xff09); }},
+  };
+  start();
+  tapWoodblock();
+  host_->settle();
+  for (const auto& [name, input] : inputs) {
+    host_->pump(milliseconds(1000));  // idle: no frame is drawn
+    ASSERT_FALSE(host_->frameRequested()) << name;
+    host_->takeOutput();
+    home().toggleSound();  // a rebuild after the first tap starts a bounce
+    input();
+    EXPECT_TRUE(isOneBounce(pumpLines(milliseconds(300)))) << name;
+    host_->settle();
+  }
 }
 
 TEST_F(Bounce, AutoTapBouncesOncePerTick) {

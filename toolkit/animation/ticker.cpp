@@ -7,10 +7,21 @@ namespace tk {
 
 void Ticker::start() {
   auto& binding = WidgetsBinding::instance();
-  start_ = binding.frameTime();
+  // Started between frames (input that rebuilt before its frame), the last frame's time may be long
+  // past, and counting from it would skip the animation.
+  start_ = binding.inFrame() ? std::optional(binding.frameTime()) : std::nullopt;
   active_ = true;
   binding.addTicker(this);
   binding.scheduleFrame();
+}
+
+void Ticker::tick(TimePoint frame_time) {
+  // This frame shows what the start built, at zero elapsed, as a start inside a frame would.
+  if (!start_) {
+    start_ = frame_time;
+    return;
+  }
+  on_tick_(frame_time - *start_);
 }
 
 void Ticker::stop() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "toolkit/loop/ui_loop.h"
 
@@ -14,17 +15,18 @@ class Ticker {
   Ticker& operator=(const Ticker&) = delete;
   ~Ticker() { stop(); }
 
-  // Starts counting from the current frame's time and asks for frames until stopped.
+  // Starts counting from the time of the frame that first shows the start: the frame being drawn,
+  // or else the next one. Calls back on each later frame until stopped.
   void start();
   void stop();
   bool active() const { return active_; }
 
  private:
   friend class WidgetsBinding;
-  void tick(TimePoint frame_time) { on_tick_(frame_time - start_); }
+  void tick(TimePoint frame_time);
 
   std::function<void(Duration)> on_tick_;
-  TimePoint start_{0};
+  std::optional<TimePoint> start_;  // unset until that frame comes
   bool active_ = false;
 };
 

@@ -41,6 +41,7 @@ class WidgetsBinding {
   void drawFrame(cairo_t* cr, Size size, double device_scale, TimePoint frame_time);
   // Time of the frame being drawn, or of the last one.
   TimePoint frameTime() const { return frame_time_; }
+  bool inFrame() const { return in_frame_; }
   Size viewSize() const { return view_size_; }
   double deviceScale() const { return device_scale_; }
   void setViewMetrics(Size size, double device_scale);
