@@ -1,8 +1,10 @@
-// librsvg handles, kept for the life of the process.
+// librsvg handles, kept for the life of the process. A picture that cannot be loaded or drawn is reported
+// once on standard error and then draws nothing.
 #include "toolkit/painting/svg_picture.h"
 
 #include <librsvg/rsvg.h>
 
+#include <iostream>
 #include <map>
 #include <tuple>
 
@@ -28,7 +30,13 @@ RsvgHandle* handleFor(const std::string& asset) {
   auto found = cache.find(asset);
   if (found != cache.end()) return found->second.get();
   const std::string path = (assetDir() / asset).string();
-  RsvgHandle* handle = rsvg_handle_new_from_file(path.c_str(), nullptr);
+  g_autoptr(GError) error = nullptr;
+  RsvgHandle* handle = rsvg_handle_new_from_file(path.c_str(), &error);
+  // librsvg's parse errors end in a line break of their own.
+  if (!handle)
+    std::cerr << "tokbell: cannot load the picture " << asset << ": " << g_strchomp(error->message)
+              << std::endl;
+  // A failure is kept too, so it is neither retried nor reported again.
   return cache.emplace(asset, handle).first->second.get();
 }
 
@@ -48,7 +56,10 @@ cairo_surface_t* recordingFor(const std::string& asset, RsvgHandle* handle, doub
   cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
   cairo_t* cr = cairo_create(recording);
   RsvgRectangle target{0, 0, width, height};
-  rsvg_handle_render_document(handle, cr, &target, nullptr);
+  g_autoptr(GError) error = nullptr;
+  if (!rsvg_handle_render_document(handle, cr, &target, &error))
+    std::cerr << "tokbell: cannot draw the picture " << asset << ": " << g_strchomp(error->message)
+              << std::endl;
   cairo_destroy(cr);
   return cache.emplace(key, recording).first->second.get();
 }

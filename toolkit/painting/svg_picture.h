@@ -22,7 +22,8 @@ class SvgPicture : public RenderWidget {
   double height_;
 };
 
-// Parses each file once per process; a missing or broken file draws nothing.
+// Parses each file once per process; a missing or broken file is reported once on standard error and draws
+// nothing.
 class SvgCache {
  public:
   static void draw(const std::string& asset, cairo_t* cr, Rect viewport);
