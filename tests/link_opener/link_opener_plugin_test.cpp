@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -98,12 +99,16 @@ class LinkOpenerPluginTest : public ::testing::Test {
   tk::testing::HeadlessHost host_;
 };
 
-// Checks that a web address is opened with the desktop's default handler, and the answer is true.
+// Checks that a web address is opened with the desktop's default handler, the answer is true, and nothing
+// is reported.
 TEST_F(LinkOpenerPluginTest, OpensWithTheDefaultHandler) {
   const std::string url = "https://tokbell.example.com/page?x=1";
   std::optional<tk::Result<bool>> outcome;
+  ::testing::internal::CaptureStderr();
   LinkOpener::openLink(url).listen([&](const tk::Result<bool>& r) { outcome = r; });
-  ASSERT_TRUE(spinUntil([&] { return outcome.has_value(); }));
+  const bool answered = spinUntil([&] { return outcome.has_value(); });
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_TRUE(answered);
   ASSERT_TRUE(outcome->ok()) << outcome->error().message;
   EXPECT_TRUE(outcome->value());
   ASSERT_TRUE(spinUntil([&] { return readFile(opened()) == url + "\n"; })) << readFile(opened());
@@ -127,13 +132,20 @@ TEST_F(LinkOpenerPluginTest, RefusesOtherAddressesWithoutLaunching) {
   EXPECT_EQ(readFile(opened()), url + "\n");
 }
 
-// Checks that an address no application handles is answered false, not as opened.
-TEST_F(LinkOpenerPluginTest, AnswersFalseWhenNothingHandlesIt) {
+// Checks that an address no application handles is answered false, not as opened, and that the launch's
+// reason goes to standard error as one line naming the address.
+TEST_F(LinkOpenerPluginTest, AnswersFalseWhenNothingHandlesItAndSaysWhy) {
+  ::testing::internal::CaptureStderr();
   const auto outcome = callPlugin({{"url", "http://tokbell.example.com/"}});
+  const std::string reported = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(outcome.has_value());
   ASSERT_TRUE(outcome->ok()) << outcome->error().message;
   EXPECT_EQ(outcome->value(), json(false));
   EXPECT_EQ(readFile(opened()), "");
+  const std::string prefix = "tokbell: cannot open http://tokbell.example.com/: ";
+  EXPECT_EQ(reported.rfind(prefix, 0), 0u) << reported;
+  EXPECT_GT(reported.size(), prefix.size() + 1) << "the reason follows";
+  EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1) << reported;
 }
 
 // Checks that malformed calls get an error each, and launch nothing.

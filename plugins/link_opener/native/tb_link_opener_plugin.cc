@@ -14,6 +14,7 @@ namespace {
 struct LaunchRequest {
   TbMessenger* messenger;       // (owned) the messenger the call came on
   TbMessageResponse* response;  // (owned) answered exactly once
+  std::string address;
 };
 
 // Sends one encoded reply.
@@ -22,11 +23,13 @@ void respond(TbMessenger* messenger, TbMessageResponse* response, const std::str
   tb_messenger_send_response(messenger, response, bytes);
 }
 
-// Completion of g_app_info_launch_default_for_uri_async(): answers whether the handler was launched.
+// Completion of g_app_info_launch_default_for_uri_async(): answers whether the handler was launched. The
+// answer carries no reason, so a failed launch says why on standard error.
 void launch_finished_cb(GObject*, GAsyncResult* result, gpointer user_data) {
   auto* request = static_cast<LaunchRequest*>(user_data);
   g_autoptr(GError) error = nullptr;
   const gboolean opened = g_app_info_launch_default_for_uri_finish(result, &error);
+  if (!opened) g_printerr("tokbell: cannot open %s: %s\n", request->address.c_str(), error->message);
   respond(request->messenger, request->response, tb::codec::encodeSuccess(opened ? true : false));
   g_object_unref(request->messenger);
   delete request;
@@ -49,7 +52,7 @@ void link_opener_message_cb(TbMessenger* messenger, GBytes* message, TbMessageRe
   if (!tokbell::link_opener::isWebAddress(address))
     return respond(messenger, response, tb::codec::encodeError("Not a web address: " + address));
 
-  auto* request = new LaunchRequest{TB_MESSENGER(g_object_ref(messenger)), response};
+  auto* request = new LaunchRequest{TB_MESSENGER(g_object_ref(messenger)), response, address};
   g_app_info_launch_default_for_uri_async(address.c_str(), nullptr, nullptr, launch_finished_cb, request);
 }
 
