@@ -45,8 +45,9 @@ tk::WidgetPtr itemContent(const std::string& asset, const std::string& label) {
 // presses.
 tk::WidgetPtr linkItem(const std::string& asset, const std::string& label, const std::string& url,
                        const std::string& key) {
-  auto well = tk::make<tk::InkWell>([url] { LinkOpener::openLink(url); }, itemContent(asset, label),
-                                    tk::InkStyle{4, tk::kWhite.withOpacity(0.2)}, tk::Key(key));
+  auto well = tk::make<tk::InkWell>([url] { LinkOpener::openLink(url).reportFailure("open " + url); },
+                                    itemContent(asset, label), tk::InkStyle{4, tk::kWhite.withOpacity(0.2)},
+                                    tk::Key(key));
   return tk::make<tk::Padding>(
       tk::EdgeInsets::all(12),
       tk::make<tk::Semantics>(tk::SemanticsProperties(tk::SemanticsRole::link),
@@ -57,18 +58,23 @@ class _AboutPagePageState : public tk::StateOf<AboutPage> {
  public:
   void setUp() override {
     // Answers that arrive after the screen has closed are dropped.
-    VersionSource::installedVersion().onValue(whileMounted([this](const std::string& installed) {
-      setState([&] { version_ = installed; });
-      UpgradeUtil::getLatestVersion().onValue(
-          whileMounted([this](const std::string& latest) { decide(latest); }));
-    }));
+    VersionSource::installedVersion().onValue(
+        "read the installed version", whileMounted([this](const std::string& installed) {
+          setState([&] { version_ = installed; });
+          UpgradeUtil::getLatestVersion().onValue(
+              "check for a newer version",
+              whileMounted([this](const std::string& latest) { decide(latest); }));
+        }));
   }
 
   tk::WidgetPtr build(tk::BuildContext&) override {
     auto title = tk::make<tk::Text>("关于", tk::TextStyle{std::nullopt, std::nullopt, tk::kWhite});
     auto fish = tk::make<tk::IconButton>(
         "图标来源", tk::make<tk::SvgPicture>("assets/icon/fish/fish.svg", 50, 50), 50,
-        [] { LinkOpener::openLink(kIconAttributionUrl); }, tk::Key("fish-button"));
+        [] {
+          LinkOpener::openLink(kIconAttributionUrl).reportFailure(std::string("open ") + kIconAttributionUrl);
+        },
+        tk::Key("fish-button"));
     auto bar = tk::make<tk::AppBar>(tk::AppBar::Slots{tk::backButton(tk::kWhite), title, {fish}, nullptr, 0});
 
     // On a narrow window the items go on in a second run instead of being clipped.
@@ -91,15 +97,17 @@ class _AboutPagePageState : public tk::StateOf<AboutPage> {
     if (latest == version_ || latest.empty() || prompted_) return;
     prompted_ = true;
     tk::BuildContext& about = context();
-    tk::showDialog(about, tk::make<tk::AlertDialog>("升级提示", "有最新版本 v" + shownVersion(latest),
-                                                    std::vector<tk::WidgetPtr>{tk::make<tk::TextButton>(
-                                                        "确认升级",
-                                                        [&about] {
-                                                          LinkOpener::openLink(kProductWebsiteUrl);
-                                                          tk::Navigator::of(about).pop();
-                                                        },
-                                                        tk::Key("upgrade-confirm"))},
-                                                    tk::Key(), tk::SemanticsRole::alert));
+    tk::showDialog(
+        about, tk::make<tk::AlertDialog>("升级提示", "有最新版本 v" + shownVersion(latest),
+                                         std::vector<tk::WidgetPtr>{tk::make<tk::TextButton>(
+                                             "确认升级",
+                                             [&about] {
+                                               LinkOpener::openLink(kProductWebsiteUrl)
+                                                   .reportFailure(std::string("open ") + kProductWebsiteUrl);
+                                               tk::Navigator::of(about).pop();
+                                             },
+                                             tk::Key("upgrade-confirm"))},
+                                         tk::Key(), tk::SemanticsRole::alert));
   }
 
   std::string version_;

@@ -63,34 +63,37 @@ std::unique_ptr<tk::State> MyHomePage::makeState() const {
 _MyHomePageState::_MyHomePageState() = default;
 
 void _MyHomePageState::setUp() {
-  tapPlayer_.setSource(kKnockSound);
-  mantraPlayer_.setSource(kMantraSound);
-  mantraPlayer_.setReleaseMode(ReleaseMode::loop);
-  CreditData::load().onValue([this](std::int64_t value) { setState([&] { credit_ = value; }); });
-  SoundData::load().onValue([this](bool value) { setState([&] { soundOn_ = value; }); });
+  tapPlayer_.setSource(kKnockSound).reportFailure("load the knock");
+  mantraPlayer_.setSource(kMantraSound).reportFailure("load the chant");
+  mantraPlayer_.setReleaseMode(ReleaseMode::loop).reportFailure("loop the chant");
+  CreditData::load().onValue("load the merit count",
+                             [this](std::int64_t value) { setState([&] { credit_ = value; }); });
+  SoundData::load().onValue("load the sound switch",
+                            [this](bool value) { setState([&] { soundOn_ = value; }); });
 }
 
 void _MyHomePageState::add() {
-  CreditData::add();
-  CreditData::load().onValue([this](std::int64_t value) { setState([&] { credit_ = value; }); });
+  CreditData::add().reportFailure("add a merit");
+  CreditData::load().onValue("load the merit count",
+                             [this](std::int64_t value) { setState([&] { credit_ = value; }); });
   setState([&] { control_ = BounceControl::playFromStart; });
   if (!soundOn_) return;
-  tapPlayer_.resume();
+  tapPlayer_.resume().reportFailure("play the knock");
   if (!mantraPlaying_) {
-    mantraPlayer_.resume();
+    mantraPlayer_.resume().reportFailure("play the chant");
     setState([&] { mantraPlaying_ = true; });
   }
 }
 
 void _MyHomePageState::stop() {
-  tapPlayer_.stop();
-  mantraPlayer_.stop();
+  tapPlayer_.stop().reportFailure("stop the knock");
+  mantraPlayer_.stop().reportFailure("stop the chant");
   mantraPlaying_ = false;
 }
 
 void _MyHomePageState::toggleSound() {
   setState([&] { soundOn_ = !soundOn_; });
-  SoundData::set(soundOn_);
+  SoundData::set(soundOn_).reportFailure("store the sound switch");
   if (!soundOn_) stop();
 }
 
@@ -125,7 +128,7 @@ void _MyHomePageState::showResetDialog() {
 }
 
 void _MyHomePageState::resetCredit() {
-  CreditData::remove();
+  CreditData::remove().reportFailure("reset the merit count");
   setState([&] { credit_ = 0; });
   tk::Navigator::of(context()).pop();
 }

@@ -43,7 +43,8 @@ void BM_OneTapOfStoreWork(benchmark::State& state) {
   for (auto _ : state) {
     const auto begin = std::chrono::steady_clock::now();
     tokbell::CreditData::add();
-    tokbell::CreditData::load().onValue([&shown](std::int64_t credit) { shown = credit; });
+    tokbell::CreditData::load().onValue("load the merit count",
+                                        [&shown](std::int64_t credit) { shown = credit; });
     loop.runPending();
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     state.SetIterationTime(elapsed);

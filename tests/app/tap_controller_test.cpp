@@ -1,6 +1,10 @@
 // The tap controller against real preference files and the real library half of the audio facility.
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "tests/app/app_fixture.h"
 
 namespace tokbell::testing {
@@ -32,6 +36,38 @@ TEST_F(TapController, FirstStartCountsFromZeroKnocksAndStartsTheMantraOnce) {
   host_->pump(kFrameInterval);
   EXPECT_EQ(meritText(), "当前功德: 2");
   EXPECT_EQ(audio_.take(), (Calls{"tap:resume"})) << "the mantra is requested once";
+}
+
+// The lines on standard error while `step` runs.
+template <class Step>
+std::vector<std::string> standardErrorLines(Step step) {
+  ::testing::internal::CaptureStderr();
+  step();
+  std::stringstream text(::testing::internal::GetCapturedStderr());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  return lines;
+}
+
+// Checks that failures nobody answers still leave a trace: with a count that is not an integer, the load
+// at start and the add and load of a tap each cost one line on standard error, naming what failed and why,
+// and the count on screen and in the file stay as they were.
+TEST_F(TapController, FailedLoadsAndAddsLeaveOneLineEachOnStandardError) {
+  writePreferences(R"({"tokbell.credit":"many"})");
+  const auto at_start = standardErrorLines([&] { start(); });
+  ASSERT_EQ(at_start.size(), 1u) << ::testing::PrintToString(at_start);
+  EXPECT_EQ(at_start[0].rfind("tokbell: cannot load the merit count: ", 0), 0u) << at_start[0];
+  EXPECT_NE(at_start[0].find("credit"), std::string::npos) << "the store's reason follows: " << at_start[0];
+
+  const auto after_tap = standardErrorLines([&] {
+    tapWoodblock();
+    host_->pump(kFrameInterval);
+  });
+  ASSERT_EQ(after_tap.size(), 2u) << ::testing::PrintToString(after_tap);
+  EXPECT_EQ(after_tap[0].rfind("tokbell: cannot add a merit: ", 0), 0u) << after_tap[0];
+  EXPECT_EQ(after_tap[1].rfind("tokbell: cannot load the merit count: ", 0), 0u) << after_tap[1];
+  EXPECT_EQ(meritText(), "当前功德: 0");
+  EXPECT_EQ(storedPreferences(), nlohmann::json::parse(R"({"tokbell.credit":"many"})"));
 }
 
 TEST_F(TapController, StoredCountIsShownAndSurvivesARestart) {

@@ -134,8 +134,10 @@ TEST_F(VersionSourceTest, ForgetsAFailure) {
 TEST_F(VersionSourceTest, CallsDuringTheReadShareIt) {
   writeRecord(R"({"version":"1.0.0"})");
   std::vector<std::string> answers;
-  VersionSource::installedVersion().onValue([&](const std::string& v) { answers.push_back(v); });
-  VersionSource::installedVersion().onValue([&](const std::string& v) { answers.push_back(v); });
+  VersionSource::installedVersion().onValue("read the installed version",
+                                            [&](const std::string& v) { answers.push_back(v); });
+  VersionSource::installedVersion().onValue("read the installed version",
+                                            [&](const std::string& v) { answers.push_back(v); });
   loop_.runPending();
   EXPECT_EQ(answers, (std::vector<std::string>{"1.0.0", "1.0.0"}));
 }
@@ -146,7 +148,8 @@ TEST_F(VersionSourceTest, AnswersOnlyAfterTheCall) {
   for (int visit = 0; visit < 2; ++visit) {
     SCOPED_TRACE(visit);
     bool answered = false;
-    VersionSource::installedVersion().onValue([&](const std::string&) { answered = true; });
+    VersionSource::installedVersion().onValue("read the installed version",
+                                              [&](const std::string&) { answered = true; });
     EXPECT_FALSE(answered);
     loop_.runPending();
     EXPECT_TRUE(answered);

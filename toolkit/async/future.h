@@ -1,5 +1,6 @@
 // Future<T>/Promise<T>: one-shot results whose continuations run as tasks of the UI loop, in the order
-// they were attached. A failure travels in the future as an Error; nothing throws across the loop.
+// they were attached. A failure travels in the future as an Error; nothing throws across the loop, and a
+// caller that only wants the value still leaves a trace of a failure on standard error.
 #pragma once
 
 #include <cassert>
@@ -52,6 +53,9 @@ class Promise;
 
 namespace detail {
 
+// One line on standard error: "tokbell: cannot <what>: <message>".
+void reportFailure(const std::string& what, const Error& error);
+
 template <class T>
 struct SharedState {
   std::optional<Result<T>> result;
@@ -97,10 +101,20 @@ class Future {
       state_->listeners.push_back(std::move(listener));
   }
 
-  void onValue(std::function<void(const Value&)> callback) const {
-    listen([callback = std::move(callback)](const Result<T>& result) {
-      if (result.ok()) callback(result.value());
+  // Runs `callback` with the value. A failure skips it and is reported once on standard error as
+  // "tokbell: cannot <what>: <message>", `what` saying what the caller was doing ("add a merit").
+  void onValue(std::string what, std::function<void(const Value&)> callback) const {
+    listen([what = std::move(what), callback = std::move(callback)](const Result<T>& result) {
+      if (result.ok())
+        callback(result.value());
+      else
+        detail::reportFailure(what, result.error());
     });
+  }
+
+  // For an outcome nobody waits for: nothing happens on success, a failure is reported as by onValue().
+  void reportFailure(std::string what) const {
+    onValue(std::move(what), [](const Value&) {});
   }
 
   // Continues with `f(value)`, which gives a plain value or another Future; a failure skips `f`.

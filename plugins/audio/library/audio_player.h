@@ -6,7 +6,8 @@
 //  - setReleaseMode: play once (the default) or loop;
 //  - resume: starts or goes on; an ended play-once sound starts again from its beginning;
 //  - stop: ends the sound; a later resume plays it again from the start.
-// Every command returns a future that fails when the plugin refuses or is absent; callers may ignore it.
+// Every command returns a future that fails when the plugin refuses or is absent; a caller that needs no
+// answer reports it with reportFailure().
 // Commands reach the plugin in the order they are made.
 #pragma once
 

@@ -20,12 +20,12 @@ class FutureTest : public ::testing::Test {
 TEST_F(FutureTest, ContinuationsRunLaterAsTasksInAttachOrder) {
   Promise<int> promise;
   std::vector<std::string> log;
-  promise.future().onValue([&](int v) { log.push_back("first " + std::to_string(v)); });
-  promise.future().onValue([&](int v) { log.push_back("second " + std::to_string(v)); });
+  promise.future().onValue("count", [&](int v) { log.push_back("first " + std::to_string(v)); });
+  promise.future().onValue("count", [&](int v) { log.push_back("second " + std::to_string(v)); });
   promise.resolve(7);
   EXPECT_TRUE(log.empty()) << "completion never runs a continuation inline";
   // Attached after completion: still runs after the earlier ones.
-  promise.future().onValue([&](int v) { log.push_back("late " + std::to_string(v)); });
+  promise.future().onValue("count", [&](int v) { log.push_back("late " + std::to_string(v)); });
   loop_.runPending();
   EXPECT_EQ(log, (std::vector<std::string>{"first 7", "second 7", "late 7"}));
 }
@@ -52,6 +52,31 @@ TEST_F(FutureTest, ThenChainsValuesFuturesAndCarriesFailuresPastSteps) {
   EXPECT_EQ(outcome, "v=42");
   EXPECT_EQ(failure, "disk on fire");
   EXPECT_FALSE(skipped_step_ran);
+}
+
+// Checks that a caller who only wants the value still sees a failure: one line on standard error per
+// failed future, none for a success, and the value callback is skipped.
+TEST_F(FutureTest, FailuresOfValueOnlyCallersAreReportedOnceOnStandardError) {
+  Promise<int> failing;
+  Promise<void> failing_step;
+  Promise<int> succeeding;
+  bool value_ran = false;
+  failing.future().onValue("count the beads", [&](int) { value_ran = true; });
+  failing_step.future().reportFailure("ring the bell");
+  succeeding.future().onValue("count the rest", [](int) {});
+  succeeding.future().reportFailure("count the rest again");
+
+  ::testing::internal::CaptureStderr();
+  failing.fail(Error{"the string broke"});
+  failing_step.fail(Error{"no bell"});
+  succeeding.resolve(3);
+  loop_.runPending();
+  const std::string reported = ::testing::internal::GetCapturedStderr();
+
+  EXPECT_FALSE(value_ran);
+  EXPECT_EQ(reported,
+            "tokbell: cannot count the beads: the string broke\n"
+            "tokbell: cannot ring the bell: no bell\n");
 }
 
 }  // namespace
