@@ -1,8 +1,11 @@
-// nlohmann-json's SAX parser checks the text (it keeps no tree and does not recurse); a scan over the
-// checked text then takes each top-level member's text.
+// nlohmann-json's SAX parser checks the text (it keeps no tree and does not recurse), with the nesting bound
+// of the program's JSON reader; a scan over the checked text then takes each top-level member's text. A
+// 50 MB member is never built as a document.
 #include "plugins/preferences/library/json_outline.h"
 
 #include <nlohmann/json.hpp>
+
+#include "engine/codec/json_reader.h"
 
 namespace tokbell {
 
@@ -29,7 +32,14 @@ class BoundedChecker final : public nlohmann::json_sax<Json> {
   bool start_array(std::size_t) override { return open(false); }
   bool end_array() override { return close(); }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
+    // The parser quotes the token it stopped at, which can be a whole unterminated string.
     error_ = error.what();
+    if (error_.size() > kReasonLimit) {
+      std::size_t cut = kReasonLimit;
+      while (cut > 0 && (static_cast<unsigned char>(error_[cut]) & 0xC0) == 0x80) --cut;
+      error_.resize(cut);
+      error_ += "...";
+    }
     return false;
   }
 
@@ -38,11 +48,13 @@ class BoundedChecker final : public nlohmann::json_sax<Json> {
   std::vector<std::string>& names() { return names_; }
 
  private:
+  static constexpr std::size_t kReasonLimit = 200;
+
   bool scalar() { return true; }
   bool open(bool object) {
     if (depth_ == 0) top_is_object_ = object;
-    if (++depth_ > kMaxJsonDepth) {
-      error_ = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+    if (++depth_ > tb::codec::kMaxJsonDepth) {
+      error_ = "nested deeper than " + std::to_string(tb::codec::kMaxJsonDepth) + " levels";
       return false;
     }
     return true;
@@ -52,7 +64,7 @@ class BoundedChecker final : public nlohmann::json_sax<Json> {
     return true;
   }
 
-  int depth_ = 0;
+  std::size_t depth_ = 0;
   bool top_is_object_ = false;
   std::vector<std::string> names_;
   std::string error_;
@@ -121,7 +133,11 @@ class Scanner {
 
 tk::Result<JsonOutline> outlineJson(std::string_view text) {
   BoundedChecker checker;
-  if (!Json::sax_parse(text.begin(), text.end(), &checker)) return tk::Error{checker.error()};
+  try {
+    if (!Json::sax_parse(text.begin(), text.end(), &checker)) return tk::Error{checker.error()};
+  } catch (const nlohmann::detail::exception& error) {
+    return tk::Error{error.what()};
+  }
 
   JsonOutline outline;
   outline.is_object = checker.topIsObject();

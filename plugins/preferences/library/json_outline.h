@@ -10,9 +10,6 @@
 
 namespace tokbell {
 
-// Far beyond any real preferences file; deeper documents are refused before anything recurses on them.
-inline constexpr int kMaxJsonDepth = 512;
-
 struct JsonOutline {
   struct Member {
     std::string name;        // decoded
@@ -25,7 +22,7 @@ struct JsonOutline {
 };
 
 // The outline of `text`, or an error when it is not one JSON value (RFC 8259, a UTF-8 byte order mark
-// allowed), nests deeper than kMaxJsonDepth, or holds a number beyond a double's range.
+// allowed), nests deeper than the JSON reader's bound, or holds a number beyond a double's range.
 tk::Result<JsonOutline> outlineJson(std::string_view text);
 
 }  // namespace tokbell

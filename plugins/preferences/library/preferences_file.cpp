@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/codec/json_reader.h"
 #include "plugins/preferences/library/json_outline.h"
 
 namespace tokbell {
@@ -18,9 +19,9 @@ bool hasPrefix(const std::string& name) {
   return name.starts_with(kPreferenceKeyPrefix);
 }
 
-// Text the outline accepted: bounded in depth, numbers in range, so this cannot fail or recurse deeply.
+// Text the outline accepted: bounded in depth, numbers in range, so this does not fail.
 Json parseChecked(const std::string& value_text) {
-  return Json::parse(value_text, nullptr, /*allow_exceptions=*/false);
+  return tb::codec::readJson(value_text).document.value_or(Json());
 }
 
 // Two's-complement wrap-around, which signed overflow in C++ does not promise. Anything but a signed
