@@ -1,5 +1,6 @@
 // Rewrites of the preferences file: its form, foreign members, order, failures and replacement.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -166,12 +167,21 @@ TEST_F(Rewrite, ALinkedFileStaysALinkAndItsTargetIsRewritten) {
   EXPECT_EQ(preferences(), R"({"tokbell.credit":21})");
 }
 
-TEST_F(Rewrite, TheFileKeepsItsPermissions) {
+// Checks mode, owner and group after a rewrite; another owner is only possible for root, so the suite's own
+// user is kept otherwise.
+TEST_F(Rewrite, TheFileKeepsItsModeOwnerAndGroup) {
   writePreferences(R"({"tokbell.credit":1})");
   fs::permissions(preferencesFile(), fs::perms::owner_read | fs::perms::owner_write);
+  const uid_t owner = geteuid() == 0 ? 65534 : geteuid();
+  const gid_t group = geteuid() == 0 ? 65534 : getegid();
+  ASSERT_EQ(chown(preferencesFile().c_str(), owner, group), 0);
   await(CreditData::add());
-  EXPECT_EQ(fs::status(preferencesFile()).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(preferences(), R"({"tokbell.credit":2})");
+  struct stat status {};
+  ASSERT_EQ(stat(preferencesFile().c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  EXPECT_EQ(status.st_uid, owner);
+  EXPECT_EQ(status.st_gid, group);
 }
 
 TEST_F(Rewrite, ReadsNeverTouchTheFileAfterTheFirstLoad) {
