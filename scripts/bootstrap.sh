@@ -14,9 +14,9 @@ run_packages=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   libcurl4-openssl-dev nlohmann-json3-dev
   cmake ninja-build g++ librsvg2-bin
-  # run: decoders, sinks, fonts
+  # run: decoders, sinks, fonts, the SVG loader of the window icon
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa gstreamer1.0-pulseaudio
-  fonts-noto-cjk
+  fonts-noto-cjk librsvg2-common
 )
 
 test_packages=(
@@ -24,7 +24,7 @@ test_packages=(
   # displays, a sound server, input, screenshots, TLS, leak check, desktop files
   xvfb weston pulseaudio xdotool x11-utils imagemagick openssl ca-certificates python3 valgrind
   desktop-file-utils appstream dpkg-dev file binutils
-  libx11-dev libxtst-dev libxdamage-dev
+  libx11-dev libxtst-dev libxdamage-dev libxfixes-dev
   # test: the accessibility bus and a client that reads it
   dbus dbus-x11 at-spi2-core libatspi2.0-dev
 )

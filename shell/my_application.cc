@@ -38,6 +38,22 @@ static void add_close_shortcuts(GtkApplication* application, GtkWindow* window) 
 // The window's data key of the bundle's picture that stands in for the application's icon.
 static constexpr const char* kBundleIconKey = "tokbell-bundle-icon";
 
+// Reads the SVG picture at `path`, naming its format: the content sniffing behind gdk_pixbuf_new_from_file
+// needs the desktop's MIME database, which a bare session may lack.
+static GdkPixbuf* load_svg(const gchar* path, GError** error) {
+  g_autofree gchar* contents = nullptr;
+  gsize length = 0;
+  if (!g_file_get_contents(path, &contents, &length, error)) return nullptr;
+  g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new_with_type("svg", error);
+  if (loader == nullptr) return nullptr;
+  if (!gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(contents), length, error)) {
+    gdk_pixbuf_loader_close(loader, nullptr);
+    return nullptr;
+  }
+  if (!gdk_pixbuf_loader_close(loader, error)) return nullptr;
+  return GDK_PIXBUF(g_object_ref(gdk_pixbuf_loader_get_pixbuf(loader)));
+}
+
 // The installed icon theme's application icon, for the window manager and the dock; started from the bundle,
 // no icon theme knows it, and the bundle's own picture stands in.
 static void set_window_icon(GtkWindow* window) {
@@ -49,8 +65,12 @@ static void set_window_icon(GtkWindow* window) {
   // A bundle without its pictures fails louder elsewhere; the icon is not worth a line of its own.
   if (picture == nullptr || !g_file_test(picture, G_FILE_TEST_EXISTS)) return;
   g_autoptr(GError) error = nullptr;
-  if (!gtk_window_set_icon_from_file(window, picture, &error))
+  g_autoptr(GdkPixbuf) icon = load_svg(picture, &error);
+  if (icon == nullptr) {
     g_warning("No window icon: %s", error->message);
+    return;
+  }
+  gtk_window_set_icon(window, icon);
 }
 
 // Whether the window gets a header bar: everywhere except on an X11 screen whose window manager is not

@@ -1,5 +1,6 @@
-// A press on "产品官网" in the real window reaches the desktop's default browser: here a recorder script that
-// a temporary desktop registers for https addresses.
+// The real window on the about screen: a press on "产品官网" reaches the desktop's default browser (here a
+// recorder script that a temporary desktop registers for https addresses), links show the hand, and the
+// window carries the bundle's icon in a desktop whose icon theme does not know the application.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,66 +16,112 @@ namespace {
 
 const std::filesystem::path kTokbell = std::filesystem::path(TB_BUNDLE_DIR) / "tokbell";
 
-// The home screen's about button: the last of the four 39-pixel buttons, 16 pixels from the corner.
+// The home screen's about button: the last of the four 45-pixel buttons, 16 pixels from the corner.
 constexpr int kAboutButtonX = 1280 - 16 - 20, kAboutButtonY = 720 - 16 - 20;
-// "产品官网", the second item of the about screen's centred row, in the middle of the body below the 56-high bar.
+// "产品官网", the second item of the about screen's centred row, in the middle of the body below the 56-high
+// bar.
 constexpr int kProductItemX = 612, kProductItemY = 56 + (720 - 56) / 2;
 
-TEST(AboutLinkTest, ProductWebsiteOpensInTheDefaultBrowser) {
-  TestHome home;
-  XvfbServer xvfb;
-  ASSERT_TRUE(xvfb.started()) << "the test needs its own X server: " << xvfb.error();
-  XConnection x(xvfb.display());
-  ASSERT_TRUE(x.connected());
+class AboutLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(xvfb_.started()) << "the test needs its own X server: " << xvfb_.error();
+    ASSERT_TRUE(x_.connected());
 
-  const auto desktop = home.root() / "desktop";
-  // The recorder is the user's own default, in the data home's applications folder.
-  const auto applications = home.dataHome() / "applications";
-  for (const auto& folder : {applications, desktop / "config", desktop / "system-data", desktop / "system-config"})
-    std::filesystem::create_directories(folder);
-  const auto opened = desktop / "opened.txt";
-  const auto script = desktop / "record-address";
-  std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" << opened.string() << "\"\n";
-  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-  std::ofstream(applications / "tokbell-recorder.desktop")
-      << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=\"" << script.string()
-      << "\" %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\nNoDisplay=true\n";
-  std::ofstream(desktop / "config/mimeapps.list")
-      << "[Default Applications]\nx-scheme-handler/https=tokbell-recorder.desktop\n"
-         "x-scheme-handler/http=tokbell-recorder.desktop\n";
+    // The recorder is the user's own default, in the data home's applications folder.
+    const auto applications = home_.dataHome() / "applications";
+    for (const auto& folder :
+         {applications, desktop_ / "config", desktop_ / "system-data", desktop_ / "system-config"})
+      std::filesystem::create_directories(folder);
+    const auto script = desktop_ / "record-address";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" << opened_.string() << "\"\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    std::ofstream(applications / "tokbell-recorder.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=\"" << script.string()
+        << "\" %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\nNoDisplay=true\n";
+    std::ofstream(desktop_ / "config/mimeapps.list")
+        << "[Default Applications]\nx-scheme-handler/https=tokbell-recorder.desktop\n"
+           "x-scheme-handler/http=tokbell-recorder.desktop\n";
 
-  Environment environment = x11Environment(home, xvfb);
-  environment.set("XDG_DATA_DIRS", (desktop / "system-data").string())
-      .set("XDG_CONFIG_HOME", (desktop / "config").string())
-      .set("XDG_CONFIG_DIRS", (desktop / "system-config").string())
-      .set("XDG_CURRENT_DESKTOP", "tokbell-test")
-      // The visit's update check goes to a closed port on loopback instead of the network.
-      .set("https_proxy", "http://127.0.0.1:9")
-      .set("HTTPS_PROXY", "http://127.0.0.1:9");
+    Environment environment = x11Environment(home_, xvfb_);
+    environment.set("XDG_DATA_DIRS", (desktop_ / "system-data").string())
+        .set("XDG_CONFIG_HOME", (desktop_ / "config").string())
+        .set("XDG_CONFIG_DIRS", (desktop_ / "system-config").string())
+        .set("XDG_CURRENT_DESKTOP", "tokbell-test")
+        // The visit's update check goes to a closed port on loopback instead of the network.
+        .set("https_proxy", "http://127.0.0.1:9")
+        .set("HTTPS_PROXY", "http://127.0.0.1:9");
 
-  auto app = launch(kTokbell, {}, environment, home, "tokbell");
-  ASSERT_TRUE(app->started()) << app->startError();
-  std::vector<Window> windows;
-  ASSERT_TRUE(waitUntil([&] { return !(windows = x.windowsOf(app->pid())).empty() || !app->running(); },
-                        kStartLimit));
-  ASSERT_TRUE(waitUntil([&] { return app->printedLine("0.0"); }, kStartLimit)) << app->standardError();
-  const WindowRect rect = x.rectOf(windows.front());
+    app_ = launch(kTokbell, {}, environment, home_, "tokbell");
+    ASSERT_TRUE(app_->started()) << app_->startError();
+    std::vector<Window> windows;
+    ASSERT_TRUE(waitUntil([&] { return !(windows = x_.windowsOf(app_->pid())).empty() || !app_->running(); },
+                          kStartLimit));
+    ASSERT_TRUE(waitUntil([&] { return app_->printedLine("0.0"); }, kStartLimit)) << app_->standardError();
+    window_ = windows.front();
+    rect_ = x_.rectOf(window_);
+  }
 
-  x.click(rect.x + kAboutButtonX, rect.y + kAboutButtonY);
-  // The about screen is up once the merit strip is gone: the body then reaches up to its 56-high bar.
-  ASSERT_TRUE(waitUntil([&] { return x.pixel(rect.x + 2, rect.y + 60) == 0x842029; }))
-      << "the about screen did not open";
-  x.click(rect.x + kProductItemX, rect.y + kProductItemY);
+  void openAbout() {
+    x_.click(rect_.x + kAboutButtonX, rect_.y + kAboutButtonY);
+    // The about screen is up once the merit strip is gone: the body then reaches up to its 56-high bar.
+    ASSERT_TRUE(waitUntil([&] { return x_.pixel(rect_.x + 2, rect_.y + 60) == 0x842029; }))
+        << "the about screen did not open";
+  }
+
+  void closeAndExpectZero() {
+    x_.askToClose(window_);
+    EXPECT_EQ(app_->waitForExit(), 0) << app_->standardError();
+  }
+
+  TestHome home_;
+  XvfbServer xvfb_;
+  XConnection x_{xvfb_.display()};
+  const std::filesystem::path desktop_ = home_.root() / "desktop";
+  const std::filesystem::path opened_ = desktop_ / "opened.txt";
+  std::unique_ptr<ChildProcess> app_;
+  Window window_ = 0;
+  WindowRect rect_{};
+};
+
+TEST_F(AboutLinkTest, ProductWebsiteOpensInTheDefaultBrowser) {
+  openAbout();
+  x_.click(rect_.x + kProductItemX, rect_.y + kProductItemY);
   std::string recorded;
   EXPECT_TRUE(waitUntil([&] {
-    std::ifstream in(opened);
+    std::ifstream in(opened_);
     std::getline(in, recorded);
     return !recorded.empty();
   })) << "the default handler never ran";
   EXPECT_EQ(recorded, tokbell::kProductWebsiteUrl);
+  closeAndExpectZero();
+}
 
-  x.askToClose(windows.front());
-  EXPECT_EQ(app->waitForExit(), 0) << app->standardError();
+// Checks that the pointer turns into the hand over a link, as links do everywhere on the desktop, and back
+// into the view's arrow beside it.
+TEST_F(AboutLinkTest, PointerIsTheHandOverALink) {
+  openAbout();
+  x_.movePointer(rect_.x + 40, rect_.y + kProductItemY);
+  ASSERT_TRUE(waitUntil([&] { return x_.cursorImage().width > 0; }));
+  const CursorImage arrow = x_.cursorImage();
+  x_.movePointer(rect_.x + kProductItemX, rect_.y + kProductItemY);
+  EXPECT_TRUE(waitUntil([&] { return !(x_.cursorImage() == arrow); })) << "the pointer kept its look";
+  x_.movePointer(rect_.x + 40, rect_.y + kProductItemY);
+  EXPECT_TRUE(waitUntil([&] { return x_.cursorImage() == arrow; })) << "the hand stayed beside the link";
+  closeAndExpectZero();
+}
+
+// Checks that, started from the bundle with no icon theme that knows the application's icon, the window
+// carries an icon all the same: the bundle's own picture.
+TEST_F(AboutLinkTest, WindowIconComesFromTheBundle) {
+  std::optional<std::vector<long>> icon;
+  EXPECT_TRUE(waitUntil([&] { return (icon = x_.longProperty(window_, "_NET_WM_ICON")).has_value(); }))
+      << "the window has no icon";
+  // _NET_WM_ICON starts with the width and height of the first picture.
+  ASSERT_TRUE(icon && icon->size() > 2);
+  EXPECT_GT((*icon)[0], 0);
+  EXPECT_GT((*icon)[1], 0);
+  closeAndExpectZero();
 }
 
 }  // namespace

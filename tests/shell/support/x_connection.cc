@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace tbtest {
 
@@ -127,6 +128,25 @@ void XConnection::key(unsigned long keysym, bool press) {
   const KeyCode code = XKeysymToKeycode(display_, keysym);
   XTestFakeKeyEvent(display_, code, press ? True : False, CurrentTime);
   XSync(display_, False);
+}
+
+CursorImage XConnection::cursorImage() {
+  CursorImage image;
+  XFixesCursorImage* shown = XFixesGetCursorImage(display_);
+  if (shown == nullptr) return image;
+  image.width = shown->width;
+  image.height = shown->height;
+  image.pixels.assign(shown->pixels, shown->pixels + std::size_t(shown->width) * shown->height);
+  XFree(shown);
+  return image;
+}
+
+std::optional<std::pair<int, int>> XConnection::minimumSize(Window window) {
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(display_, window, &hints, &supplied) || !(hints.flags & PMinSize))
+    return std::nullopt;
+  return std::pair{hints.min_width, hints.min_height};
 }
 
 void XConnection::askToClose(Window window) {

@@ -8,12 +8,20 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tbtest {
 
 struct WindowRect {
   int x, y, width, height;  // in root coordinates
+};
+
+// The pointer's look as the server shows it now (XFixes), comparable by its pixels.
+struct CursorImage {
+  int width = 0, height = 0;
+  std::vector<unsigned long> pixels;  // ARGB
+  bool operator==(const CursorImage&) const = default;
 };
 
 class XConnection {
@@ -45,6 +53,9 @@ class XConnection {
   void click(int x, int y, int button = 1);
   // Presses or releases the key that types `keysym` (e.g. XK_a).
   void key(unsigned long keysym, bool press);
+  CursorImage cursorImage();
+  // The window's minimum size hint (WM_NORMAL_HINTS), if it sets one.
+  std::optional<std::pair<int, int>> minimumSize(Window window);
   // What a window manager sends when the user closes a window: WM_DELETE_WINDOW.
   void askToClose(Window window);
 
