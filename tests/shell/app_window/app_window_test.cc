@@ -189,5 +189,24 @@ TEST_F(AppWindowTest, ClickBouncesAndTheCountSurvivesARestart) {
   closeAndExpectZero(*second);
 }
 
+// Checks that two windows open at once, each with its own count in memory, store every tap: the first
+// window's later tap adds to what the second stored meanwhile instead of writing its own stale count.
+TEST_F(AppWindowTest, TwoWindowsAtOnceStoreEveryTap) {
+  auto first = start("first");
+  const Window first_window = window_;
+  clickWoodblock();
+  ASSERT_TRUE(waitUntil([&] { return storedCredit() == 1; })) << "stored: " << storedCredit().value_or(-1);
+
+  auto second = start("second");
+  clickWoodblock();
+  ASSERT_TRUE(waitUntil([&] { return storedCredit() == 2; })) << "stored: " << storedCredit().value_or(-1);
+  closeAndExpectZero(*second);
+
+  window_ = first_window;
+  clickWoodblock();
+  EXPECT_TRUE(waitUntil([&] { return storedCredit() == 3; })) << "stored: " << storedCredit().value_or(-1);
+  closeAndExpectZero(*first);
+}
+
 }  // namespace
 }  // namespace tbtest
