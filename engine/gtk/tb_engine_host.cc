@@ -24,8 +24,8 @@ EngineHost& EngineHost::instance() {
 }
 
 EngineHost::EngineHost()
-    : api_{this,        scheduleFrame, postTaskCall, startTimer, cancelTimer, nowUs,
-           sendMessage, assetDirCall,  nullptr,      nullptr,    setCursor},
+    : api_{this,        scheduleFrame, postTaskCall,    startTimer, cancelTimer, nowUs,
+           sendMessage, assetDirCall,  updateSemantics, announce,   setCursor},
       messenger_(tb_messenger_new(post_from_messenger_cb, nullptr)),
       asset_dir_(assetBundleDir()) {}
 
@@ -94,6 +94,16 @@ void EngineHost::setCursorRequest(CursorRequest request, void* target) {
 void EngineHost::setCursor(void* host, TbCursor cursor) {
   EngineHost* engine = self(host);
   if (engine->cursor_request_ != nullptr) engine->cursor_request_(engine->cursor_target_, cursor);
+}
+
+void EngineHost::updateSemantics(void* host, const TbSemanticsUpdate* update) {
+  const SemanticsSink& sink = self(host)->semantics_sink_;
+  if (sink.update != nullptr) sink.update(sink.target, update);
+}
+
+void EngineHost::announce(void* host, const char* message) {
+  const SemanticsSink& sink = self(host)->semantics_sink_;
+  if (sink.announce != nullptr) sink.announce(sink.target, message);
 }
 
 }  // namespace tb

@@ -39,6 +39,15 @@ class EngineHost {
   // held messages go out in order, in a task after the frame.
   void frameDrawn();
 
+  // Where the library's semantics updates and announcements go: the view whose accessible shows them.
+  struct SemanticsSink {
+    void (*update)(void* target, const TbSemanticsUpdate* update) = nullptr;
+    void (*announce)(void* target, const char* message) = nullptr;
+    void* target = nullptr;
+  };
+  void setSemanticsSink(SemanticsSink sink) { semantics_sink_ = sink; }
+  const SemanticsSink& semanticsSink() const { return semantics_sink_; }
+
  private:
   EngineHost();
 
@@ -54,6 +63,8 @@ class EngineHost {
   static const char* assetDirCall(void* host);
   static void releaseHeldMessages(void* host);
   static void setCursor(void* host, TbCursor cursor);
+  static void updateSemantics(void* host, const TbSemanticsUpdate* update);
+  static void announce(void* host, const char* message);
 
   struct HeldMessage {
     std::string channel;
@@ -73,6 +84,7 @@ class EngineHost {
   bool holding_messages_ = true;            // until the task after the first frame has run
   bool release_posted_ = false;             // that task is on its way
   std::vector<HeldMessage> held_;           // sent while holding, in order
+  SemanticsSink semantics_sink_;            // empty until an assistive technology looks at a view
 };
 
 }  // namespace tb

@@ -9,6 +9,7 @@
 #include "engine/gtk/tb_engine_host.h"
 #include "engine/gtk/tb_input_events.h"
 #include "engine/gtk/tb_view-private.h"
+#include "engine/gtk/tb_view_accessible.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ struct _TbView {
   double reported_text_scale;         // the text scale last told to the library, 0 before the first
   TbCursor cursor;                    // the look the library last asked for
   guint64 frames_drawn;               // frames handed to the library
+  gboolean semantics_wanted;          // an assistive technology looks at the view
+  gboolean semantics_on;              // the library was told to send its semantics tree
 };
 
 static void tb_view_plugin_registry_iface_init(TbPluginRegistryInterface* iface);
@@ -117,6 +120,41 @@ static void request_frame_cb(void* target) {
     self->tick_id = gtk_widget_add_tick_callback(GTK_WIDGET(self), tick_cb, nullptr, nullptr);
 }
 
+// Implements the semantics sink's update for this view.
+static void update_semantics_cb(void* target, const TbSemanticsUpdate* update) {
+  AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(target));
+  tb_view_accessible_update(TB_VIEW_ACCESSIBLE(accessible), update);
+}
+
+// Implements the semantics sink's announce for this view.
+static void announce_cb(void* target, const char* message) {
+  AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(target));
+  tb_view_accessible_announce(TB_VIEW_ACCESSIBLE(accessible), message);
+}
+
+// Turns the library's semantics on once it runs and something looks at the view.
+static void start_semantics(TbView* self) {
+  if (self->library == nullptr || !self->semantics_wanted || self->semantics_on) return;
+  self->semantics_on = TRUE;
+  tb::EngineHost::instance().setSemanticsSink({update_semantics_cb, announce_cb, self});
+  self->library->semantics_enabled(1);
+}
+
+void tb_view_semantics_wanted(TbView* self) {
+  self->semantics_wanted = TRUE;
+  start_semantics(self);
+}
+
+void tb_view_semantics_action(TbView* self, uint64_t id, TbSemanticsAction action) {
+  if (self->library != nullptr) self->library->semantics_action(id, action);
+}
+
+void tb_view_semantics_focus(TbView* self, uint64_t id) {
+  if (self->library == nullptr) return;
+  if (!gtk_widget_has_focus(GTK_WIDGET(self))) gtk_widget_grab_focus(GTK_WIDGET(self));
+  self->library->semantics_focus(id);
+}
+
 // Loads the library and runs attach, registration and entry, in that order, once per process.
 static void start_library(TbView* self) {
   if (self->library != nullptr) return;
@@ -142,6 +180,7 @@ static void start_library(TbView* self) {
   library->entry(static_cast<int>(g_strv_length(const_cast<gchar**>(arguments))), arguments);
   report_metrics(self);
   report_text_scale(self);
+  start_semantics(self);
 }
 
 // Implements TbPluginRegistry::get_registrar_for_plugin.
@@ -166,6 +205,7 @@ static void tb_view_dispose(GObject* object) {
   tb::EngineHost& host = tb::EngineHost::instance();
   if (host.frameTarget() == self) host.setFrameRequest(nullptr, nullptr);
   if (host.cursorTarget() == self) host.setCursorRequest(nullptr, nullptr);
+  if (host.semanticsSink().target == self) host.setSemanticsSink({});
   g_clear_object(&self->project);
   G_OBJECT_CLASS(tb_view_parent_class)->dispose(object);
 }
@@ -303,6 +343,7 @@ static void tb_view_class_init(TbViewClass* klass) {
   widget_class->key_press_event = tb_view_key_press_event;
   widget_class->key_release_event = tb_view_key_release_event;
   widget_class->focus_out_event = tb_view_focus_out_event;
+  gtk_widget_class_set_accessible_type(widget_class, TB_TYPE_VIEW_ACCESSIBLE);
 }
 
 // Asks GDK for the events the library needs and makes the view focusable.

@@ -1,5 +1,5 @@
-// Xvfb reports its display number through -displayfd once it accepts clients; weston is ready once its socket
-// exists.
+// Xvfb reports its display number through -displayfd once it accepts clients, dbus-daemon its address
+// through --print-address; weston is ready once its socket exists.
 #include "tests/shell/support/display_servers.h"
 
 #include <fcntl.h>
@@ -14,14 +14,14 @@ namespace tbtest {
 
 namespace {
 
-// Reads the display number Xvfb writes on the pipe, within `limit`.
-std::string readDisplayNumber(int fd, std::chrono::milliseconds limit) {
+// Reads the first line a server writes on the pipe, within `limit`.
+std::string readFirstLine(int fd, std::chrono::milliseconds limit) {
   std::string text;
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     pollfd ready{fd, POLLIN, 0};
     if (poll(&ready, 1, 100) <= 0) continue;
-    char buffer[32];
+    char buffer[256];
     const ssize_t got = read(fd, buffer, sizeof buffer);
     if (got <= 0) break;
     text.append(buffer, static_cast<size_t>(got));
@@ -50,7 +50,7 @@ XvfbServer::XvfbServer(const std::string& screen) {
     close(fds[0]);
     return;
   }
-  const std::string number = readDisplayNumber(fds[0], kStartLimit);
+  const std::string number = readFirstLine(fds[0], kStartLimit);
   close(fds[0]);
   if (number.empty()) {
     error_ = "Xvfb did not report a display number: " + process_->standardError();
@@ -83,6 +83,31 @@ WestonServer::WestonServer() {
       waitUntil([&] { return std::filesystem::exists(socket_path) || !process_->running(); }, kStartLimit) &&
       std::filesystem::exists(socket_path);
   if (!started_) error_ = "weston did not open its socket: " + process_->standardError();
+}
+
+SessionBus::SessionBus(Environment environment) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    error_ = "cannot make a pipe for --print-address";
+    return;
+  }
+  ChildProcess::Options options;
+  options.argv = {"dbus-daemon", "--session",         "--nofork",
+                  "--nopidfile", "--print-address=3", "--address=unix:dir=" + dir_.path().string()};
+  options.environment = std::move(environment);
+  options.output_dir = dir_.path();
+  options.name = "dbus-daemon";
+  options.fds = {{fds[1], 3}};
+  process_ = std::make_unique<ChildProcess>(std::move(options));
+  close(fds[1]);
+  if (!process_->started()) {
+    error_ = process_->startError();
+    close(fds[0]);
+    return;
+  }
+  address_ = readFirstLine(fds[0], kStartLimit);
+  close(fds[0]);
+  if (address_.empty()) error_ = "dbus-daemon did not report its address: " + process_->standardError();
 }
 
 }  // namespace tbtest

@@ -1,4 +1,4 @@
-// Display servers a test starts for itself: an Xvfb on a free display number, a headless weston.
+// Servers a test starts for itself: an Xvfb on a free display number, a headless weston, a session bus.
 #pragma once
 
 #include <memory>
@@ -41,6 +41,24 @@ class WestonServer {
   std::unique_ptr<ChildProcess> process_;
   std::string socket_;
   bool started_ = false;
+  std::string error_;
+};
+
+// A D-Bus session bus of the test's own, with the system's service files: the accessibility bus launcher is
+// activated on it when a program or client first asks for the accessibility bus.
+class SessionBus {
+ public:
+  // `environment` is what the activated services see (their display, home and runtime folder).
+  explicit SessionBus(Environment environment);
+  bool started() const { return !address_.empty(); }
+  const std::string& error() const { return error_; }
+  // For DBUS_SESSION_BUS_ADDRESS.
+  const std::string& address() const { return address_; }
+
+ private:
+  TempDir dir_{"tokbell-bus"};
+  std::unique_ptr<ChildProcess> process_;
+  std::string address_;
   std::string error_;
 };
 

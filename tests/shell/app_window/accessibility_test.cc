@@ -1,0 +1,373 @@
+// The real program as a screen reader sees it: on the test's own X server and session bus, the real
+// accessibility bus and registry are activated on demand, and libatspi reads and drives the program.
+#include <X11/keysym.h>
+#include <atspi/atspi.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/shell/support/display_servers.h"
+#include "tests/shell/support/tokbell_launch.h"
+#include "tests/shell/support/wait_until.h"
+#include "tests/shell/support/x_connection.h"
+
+namespace tbtest {
+namespace {
+
+const std::filesystem::path kTokbell = std::filesystem::path(TB_BUNDLE_DIR) / "tokbell";
+
+using Object = std::shared_ptr<AtspiAccessible>;
+
+Object adopt(AtspiAccessible* object) {
+  return Object(object, [](AtspiAccessible* o) {
+    if (o) g_object_unref(o);
+  });
+}
+
+std::string take(gchar* text) {
+  std::string copy = text ? text : "";
+  g_free(text);
+  return copy;
+}
+
+std::string nameOf(const Object& object) {
+  return take(atspi_accessible_get_name(object.get(), nullptr));
+}
+
+AtspiRole roleOf(const Object& object) {
+  return atspi_accessible_get_role(object.get(), nullptr);
+}
+
+bool hasState(const Object& object, AtspiStateType state) {
+  AtspiStateSet* set = atspi_accessible_get_state_set(object.get());
+  const bool has = atspi_state_set_contains(set, state);
+  g_object_unref(set);
+  return has;
+}
+
+// What the listeners heard, as "event-type|source name|detail1|text". The callback only keeps the event: a
+// call back into the bus from inside it would wait on the dispatch it runs in.
+struct Heard {
+  struct Event {
+    std::string type;
+    Object source;
+    int detail1;
+    std::string text;
+  };
+  std::vector<Event> events;
+
+  static void record(AtspiEvent* event, void* self) {
+    std::string text;
+    if (G_VALUE_HOLDS_STRING(&event->any_data) && g_value_get_string(&event->any_data))
+      text = g_value_get_string(&event->any_data);
+    Object source = event->source ? adopt(ATSPI_ACCESSIBLE(g_object_ref(event->source))) : nullptr;
+    static_cast<Heard*>(self)->events.push_back({event->type, source, event->detail1, text});
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+  }
+  std::vector<std::string> lines() const {
+    std::vector<std::string> all;
+    for (const Event& e : events)
+      all.push_back(e.type + "|" + (e.source ? nameOf(e.source) : "") + "|" + std::to_string(e.detail1) +
+                    "|" + e.text);
+    return all;
+  }
+  bool contains(const std::string& line) const {
+    const auto all = lines();
+    return std::find(all.begin(), all.end(), line) != all.end();
+  }
+  // Whether `text` was spoken by a polite live region: inserted into an object that says it is one.
+  bool announced(const std::string& text) const {
+    return std::any_of(events.begin(), events.end(), [&](const Event& e) {
+      if (e.type != "object:text-changed:insert" || e.text != text || !e.source) return false;
+      GHashTable* attributes = atspi_accessible_get_attributes(e.source.get(), nullptr);
+      const bool live =
+          attributes &&
+          g_strcmp0(static_cast<const char*>(g_hash_table_lookup(attributes, "live")), "polite") == 0;
+      if (attributes) g_hash_table_unref(attributes);
+      return live;
+    });
+  }
+};
+
+// libatspi connects to one session bus per process, for good: the display and the bus are the suite's, and
+// each test starts its own program on them (ctest runs every test in a process of its own).
+class AccessibilityTest : public ::testing::Test {
+ protected:
+  struct Session {
+    TestHome home;
+    XvfbServer xvfb;
+    std::unique_ptr<SessionBus> bus;
+  };
+  static inline Session* session_ = nullptr;
+
+  static void SetUpTestSuite() {
+    session_ = new Session();
+    if (!session_->xvfb.started()) return;
+    session_->bus = std::make_unique<SessionBus>(x11Environment(session_->home, session_->xvfb));
+    if (!session_->bus->started()) return;
+    // This process is the screen reader: it reads the same session bus and display.
+    setenv("DBUS_SESSION_BUS_ADDRESS", session_->bus->address().c_str(), 1);
+    setenv("DISPLAY", session_->xvfb.display().c_str(), 1);
+    unsetenv("AT_SPI_BUS_ADDRESS");
+    atspi_init();
+  }
+  static void TearDownTestSuite() {
+    delete session_;
+    session_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(session_->xvfb.started()) << session_->xvfb.error();
+    ASSERT_TRUE(session_->bus && session_->bus->started()) << (session_->bus ? session_->bus->error() : "");
+    listener_ = atspi_event_listener_new(Heard::record, &heard_, nullptr);
+    for (const char* event : kEvents)
+      ASSERT_TRUE(atspi_event_listener_register(listener_, event, nullptr)) << event;
+    x_ = std::make_unique<XConnection>(session_->xvfb.display());
+    ASSERT_TRUE(x_->connected());
+  }
+
+  void TearDown() override {
+    if (app_) app_->stop();
+    if (listener_) {
+      for (const char* event : kEvents) atspi_event_listener_deregister(listener_, event, nullptr);
+      g_object_unref(listener_);
+    }
+  }
+
+  static constexpr const char* kEvents[] = {"object:state-changed:focused", "object:state-changed:checked",
+                                            "object:text-changed:insert", "object:children-changed"};
+
+  void writePreferences(const std::string& text) {
+    const auto folder = home_.dataHome() / "com.quorrel.tokbell";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "preferences.json") << text;
+  }
+
+  // Runs this process's main loop, where libatspi delivers events, until `done` or the limit.
+  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kEventLimit) {
+    return waitUntil(
+        [&] {
+          while (g_main_context_iteration(nullptr, FALSE)) {
+          }
+          return done();
+        },
+        limit);
+  }
+
+  // Starts the program with the accessibility bridge on and waits until its tree shows the woodblock.
+  void start() {
+    Environment environment = x11Environment(home_, session_->xvfb);
+    environment.unset("NO_AT_BRIDGE").set("DBUS_SESSION_BUS_ADDRESS", session_->bus->address());
+    app_ = launch(kTokbell, {}, environment, home_, "tokbell");
+    ASSERT_TRUE(app_->started()) << app_->startError();
+    ASSERT_TRUE(runUntil([&] { return (application_ = findApplication()) != nullptr || !app_->running(); },
+                         kStartLimit))
+        << app_->standardError();
+    ASSERT_TRUE(application_) << "the program never joined the accessibility bus: " << app_->standardError();
+    ASSERT_TRUE(runUntil([&] { return find(ATSPI_ROLE_PUSH_BUTTON, "木鱼") != nullptr; }, kStartLimit))
+        << "no woodblock in the tree: " << describe();
+    std::vector<Window> windows = x_->windowsOf(app_->pid());
+    ASSERT_EQ(windows.size(), 1u);
+    window_ = windows.front();
+  }
+
+  Object findApplication() {
+    Object desktop = adopt(atspi_get_desktop(0));
+    const gint count = atspi_accessible_get_child_count(desktop.get(), nullptr);
+    for (gint i = 0; i < count; ++i) {
+      Object app = adopt(atspi_accessible_get_child_at_index(desktop.get(), i, nullptr));
+      if (app && atspi_accessible_get_process_id(app.get(), nullptr) == static_cast<guint>(app_->pid())) {
+        return app;
+      }
+    }
+    return nullptr;
+  }
+
+  // Every object of the program, depth first, read afresh.
+  std::vector<Object> all() {
+    std::vector<Object> found;
+    if (!application_) return found;
+    atspi_accessible_clear_cache(application_.get());
+    std::function<void(const Object&)> visit = [&](const Object& object) {
+      found.push_back(object);
+      const gint count = atspi_accessible_get_child_count(object.get(), nullptr);
+      for (gint i = 0; i < count; ++i)
+        if (Object child = adopt(atspi_accessible_get_child_at_index(object.get(), i, nullptr))) visit(child);
+    };
+    visit(application_);
+    return found;
+  }
+
+  Object find(AtspiRole role, const std::string& name) {
+    for (const Object& object : all())
+      if (roleOf(object) == role && nameOf(object) == name) return object;
+    return nullptr;
+  }
+
+  std::string describe() {
+    std::string text;
+    for (const Object& object : all())
+      text += take(atspi_accessible_get_role_name(object.get(), nullptr)) + " \"" + nameOf(object) + "\"\n";
+    return text;
+  }
+
+  // The objects inside the view that hold the focus.
+  std::vector<std::string> focusedNames() {
+    std::vector<std::string> names;
+    for (const Object& object : all())
+      if (roleOf(object) != ATSPI_ROLE_FRAME && hasState(object, ATSPI_STATE_FOCUSED))
+        names.push_back(nameOf(object));
+    return names;
+  }
+
+  void act(AtspiRole role, const std::string& name) {
+    Object object = find(role, name);
+    ASSERT_TRUE(object) << name << " not in\n" << describe();
+    AtspiAction* action = atspi_accessible_get_action_iface(object.get());
+    ASSERT_TRUE(action) << name;
+    ASSERT_GE(atspi_action_get_n_actions(action, nullptr), 1) << name;
+    GError* error = nullptr;
+    EXPECT_TRUE(atspi_action_do_action(action, 0, &error)) << name << ": " << (error ? error->message : "");
+    g_clear_error(&error);
+    g_object_unref(action);
+  }
+
+  // The object's rectangle on screen.
+  WindowRect extents(const Object& object) {
+    AtspiComponent* component = atspi_accessible_get_component_iface(object.get());
+    if (!component) return {0, 0, 0, 0};
+    AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr);
+    WindowRect result{rect->x, rect->y, rect->width, rect->height};
+    g_free(rect);
+    g_object_unref(component);
+    return result;
+  }
+
+  TestHome home_;
+  std::unique_ptr<XConnection> x_;
+  std::unique_ptr<ChildProcess> app_;
+  Object application_;
+  Window window_ = 0;
+  AtspiEventListener* listener_ = nullptr;
+  Heard heard_;
+};
+
+TEST_F(AccessibilityTest, TheTreeListsEveryControlWithItsRoleNameAndPlace) {
+  writePreferences(R"({"tokbell.credit":5})");
+  start();
+  struct Expected {
+    AtspiRole role;
+    const char* name;
+    const char* action;  // "" when it has none
+  };
+  const WindowRect window = x_->rectOf(window_);
+  for (const Expected& e : std::vector<Expected>{{ATSPI_ROLE_HEADING, "Tokbell", ""},
+                                                 {ATSPI_ROLE_LABEL, "当前功德: 5", ""},
+                                                 {ATSPI_ROLE_PUSH_BUTTON, "木鱼", "tap"},
+                                                 {ATSPI_ROLE_PUSH_BUTTON, "重置功德", "click"},
+                                                 {ATSPI_ROLE_TOGGLE_BUTTON, "自动Tokbell", "click"},
+                                                 {ATSPI_ROLE_TOGGLE_BUTTON, "声音", "click"},
+                                                 {ATSPI_ROLE_PUSH_BUTTON, "关于", "click"}}) {
+    Object object = find(e.role, e.name);
+    ASSERT_TRUE(object) << e.name << " not in\n" << describe();
+    const WindowRect rect = extents(object);
+    EXPECT_GT(rect.width, 0) << e.name;
+    EXPECT_GE(rect.x, window.x) << e.name << ": inside the window";
+    EXPECT_LE(rect.y + rect.height, window.y + window.height) << e.name;
+    AtspiAction* action = atspi_accessible_get_action_iface(object.get());
+    const std::string first = action ? take(atspi_action_get_action_name(action, 0, nullptr)) : "";
+    if (action) g_object_unref(action);
+    EXPECT_EQ(first, e.action) << e.name;
+  }
+  Object merit = find(ATSPI_ROLE_LABEL, "当前功德: 5");
+  AtspiText* text = atspi_accessible_get_text_iface(merit.get());
+  ASSERT_TRUE(text) << "a label has its text";
+  EXPECT_EQ(take(atspi_text_get_text(text, 0, -1, nullptr)), "当前功德: 5");
+  g_object_unref(text);
+  EXPECT_TRUE(hasState(find(ATSPI_ROLE_TOGGLE_BUTTON, "声音"), ATSPI_STATE_CHECKED)) << "sound starts on";
+
+  // The woodblock sits in the middle of the window, where it is drawn.
+  const WindowRect woodblock = extents(find(ATSPI_ROLE_PUSH_BUTTON, "木鱼"));
+  EXPECT_NEAR(woodblock.x + woodblock.width / 2, window.x + window.width / 2, 2);
+}
+
+TEST_F(AccessibilityTest, TheWoodblocksTapCountsBouncesAndTheNewCountIsAnnounced) {
+  start();
+  const size_t printed = app_->outputLines().size();
+  act(ATSPI_ROLE_PUSH_BUTTON, "木鱼");
+  ASSERT_TRUE(runUntil([&] { return find(ATSPI_ROLE_LABEL, "当前功德: 1") != nullptr; })) << describe();
+  ASSERT_TRUE(runUntil([&] { return app_->printedLine("触发了。。。。"); })) << "the woodblock bounces";
+  const auto lines = app_->outputLines();
+  EXPECT_TRUE(std::find(lines.begin() + static_cast<long>(printed), lines.end(), "-10.0") != lines.end());
+  EXPECT_TRUE(runUntil([&] { return heard_.announced("当前功德: 1"); })) << "announced";
+}
+
+TEST_F(AccessibilityTest, ResetAsksInADialogWhoseCancelKeepsTheCount) {
+  writePreferences(R"({"tokbell.credit":3})");
+  start();
+  act(ATSPI_ROLE_PUSH_BUTTON, "重置功德");
+  Object dialog;
+  ASSERT_TRUE(runUntil([&] { return (dialog = find(ATSPI_ROLE_DIALOG, "重置")) != nullptr; })) << describe();
+  EXPECT_EQ(take(atspi_accessible_get_description(dialog.get(), nullptr)), "您确定要重置功德吗?");
+  EXPECT_TRUE(hasState(dialog, ATSPI_STATE_MODAL));
+  EXPECT_TRUE(runUntil([&] { return heard_.contains("object:state-changed:focused|重置|1|"); }))
+      << "the focus moves into the dialog";
+  EXPECT_TRUE(find(ATSPI_ROLE_PUSH_BUTTON, "取消"));
+  EXPECT_TRUE(find(ATSPI_ROLE_PUSH_BUTTON, "确定"));
+  EXPECT_FALSE(find(ATSPI_ROLE_PUSH_BUTTON, "关于"))
+      << "the screen beneath is hidden while the dialog is open";
+
+  act(ATSPI_ROLE_PUSH_BUTTON, "取消");
+  ASSERT_TRUE(runUntil([&] { return find(ATSPI_ROLE_DIALOG, "重置") == nullptr; }));
+  EXPECT_TRUE(find(ATSPI_ROLE_LABEL, "当前功德: 3")) << describe();
+  EXPECT_TRUE(runUntil([&] { return focusedNames() == std::vector<std::string>{"重置功德"}; }))
+      << "the focus returns to the reset button";
+}
+
+TEST_F(AccessibilityTest, TheLoopToggleIsCheckedWhileAutoTapRunsAndItsMessagesAreAnnounced) {
+  start();
+  Object loop = find(ATSPI_ROLE_TOGGLE_BUTTON, "自动Tokbell");
+  ASSERT_TRUE(loop);
+  EXPECT_FALSE(hasState(loop, ATSPI_STATE_CHECKED));
+  act(ATSPI_ROLE_TOGGLE_BUTTON, "自动Tokbell");
+  EXPECT_TRUE(runUntil([&] { return hasState(loop, ATSPI_STATE_CHECKED); }));
+  EXPECT_TRUE(runUntil([&] { return heard_.contains("object:state-changed:checked|自动Tokbell|1|"); }));
+  EXPECT_TRUE(runUntil([&] { return heard_.announced("已开启自动Tokbell"); })) << "announced";
+  ASSERT_TRUE(runUntil([&] { return find(ATSPI_ROLE_LABEL, "当前功德: 1") != nullptr; })) << "auto-tap runs";
+
+  act(ATSPI_ROLE_TOGGLE_BUTTON, "自动Tokbell");
+  EXPECT_TRUE(runUntil([&] { return !hasState(loop, ATSPI_STATE_CHECKED); }));
+  EXPECT_TRUE(runUntil([&] { return heard_.contains("object:state-changed:checked|自动Tokbell|0|"); }));
+}
+
+TEST_F(AccessibilityTest, TabMovesTheFocusedObjectWithTheRing) {
+  start();
+  const WindowRect window = x_->rectOf(window_);
+  x_->movePointer(window.x + 20, window.y + window.height - 20);
+  Object reset = find(ATSPI_ROLE_PUSH_BUTTON, "重置功德");
+  ASSERT_TRUE(reset);
+  WindowRect around = extents(reset);
+  around = {around.x - 4, around.y - 4, around.width + 8, around.height + 8};
+  const auto unringed = x_->capture(around);
+
+  x_->key(XK_Tab, true);
+  x_->key(XK_Tab, false);
+  EXPECT_TRUE(runUntil([&] { return focusedNames() == std::vector<std::string>{"木鱼"}; }))
+      << "the first Tab shows the focus on the woodblock";
+  EXPECT_TRUE(runUntil([&] { return heard_.contains("object:state-changed:focused|木鱼|1|"); }));
+  x_->key(XK_Tab, true);
+  x_->key(XK_Tab, false);
+  EXPECT_TRUE(runUntil([&] { return focusedNames() == std::vector<std::string>{"重置功德"}; }));
+  EXPECT_TRUE(runUntil([&] { return heard_.contains("object:state-changed:focused|木鱼|0|"); }));
+  EXPECT_TRUE(runUntil([&] { return x_->capture(around) != unringed; })) << "the ring is drawn around it";
+}
+
+}  // namespace
+}  // namespace tbtest
