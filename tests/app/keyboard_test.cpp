@@ -17,7 +17,7 @@ class Keyboard : public AppTest {
     host_->pump(kFrameInterval);
   }
   std::string focusedKey() {
-    tk::Element* focused = tk::WidgetsBinding::instance().focusedElement();
+    tk::Element* focused = tk::WidgetsBinding::instance().focus().focused();
     for (tk::Element* e = focused; e; e = e->parent())
       if (!e->widget().key().empty()) return e->widget().key().value();
     return "";
@@ -57,7 +57,8 @@ TEST_F(Keyboard, TabWalksTheControlsInOrderAndEnterOpensTheResetDialogWhichEscap
   press(kReturn);
   ASSERT_EQ(host_->findText("重置").size(), 1u);
   EXPECT_EQ(focusedKey(), "reset-cancel") << "focus moves into the dialog, on the safe choice";
-  EXPECT_TRUE(tk::WidgetsBinding::instance().showsFocusRing(tk::WidgetsBinding::instance().focusedElement()));
+  EXPECT_TRUE(
+      tk::WidgetsBinding::instance().focus().showsRing(tk::WidgetsBinding::instance().focus().focused()));
   press(kTab);
   EXPECT_EQ(focusedKey(), "reset-confirm");
   press(kTab, TB_MODIFIER_SHIFT);
@@ -65,7 +66,8 @@ TEST_F(Keyboard, TabWalksTheControlsInOrderAndEnterOpensTheResetDialogWhichEscap
   EXPECT_TRUE(host_->findText("重置").empty());
   EXPECT_EQ(meritText(), "当前功德: 9") << "Escape changes nothing";
   EXPECT_EQ(focusedKey(), "reset-button") << "the ring comes back on the button that opened the dialog";
-  EXPECT_TRUE(tk::WidgetsBinding::instance().showsFocusRing(tk::WidgetsBinding::instance().focusedElement()));
+  EXPECT_TRUE(
+      tk::WidgetsBinding::instance().focus().showsRing(tk::WidgetsBinding::instance().focus().focused()));
   press(kTab);
   EXPECT_EQ(focusedKey(), "loop-button") << "focus comes back to where it was, and moves on";
 }
@@ -89,7 +91,7 @@ TEST_F(Keyboard, AboutScreenTabsInReadingOrderAndReturnsTheRingToTheAboutButton)
   ASSERT_TRUE(host_->findText("关于").empty());
   EXPECT_EQ(focusedKey(), "about-button");
   auto& binding = tk::WidgetsBinding::instance();
-  EXPECT_TRUE(binding.showsFocusRing(binding.focusedElement()));
+  EXPECT_TRUE(binding.focus().showsRing(binding.focus().focused()));
 }
 
 TEST_F(Keyboard, EscapeAndAltLeftLeaveTheAboutScreen) {

@@ -4,6 +4,7 @@
 
 #include "toolkit/gestures/tap_region.h"
 #include "toolkit/painting/text.h"
+#include "toolkit/widgets/focus_scope.h"
 
 namespace tokbell::testing {
 namespace {

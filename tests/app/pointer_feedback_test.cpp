@@ -98,7 +98,7 @@ TEST_F(PointerFeedback, HoverFocusAndPressLayersOfTheContentColour) {
   // The keyboard focus: Tab shows the woodblock, then moves through the squares.
   for (int i = 0; i < 4; ++i) host_->key(TB_KEY_DOWN, kTab);
   host_->settle();
-  ASSERT_TRUE(within(tk::WidgetsBinding::instance().focusedElement(), "sound-button"));
+  ASSERT_TRUE(within(tk::WidgetsBinding::instance().focus().focused(), "sound-button"));
   expectLayer(host_->pixel(x, y), tk::kWhite, onSurface(), tk::kFocusLayerOpacity, "focus");
 
   tapKey("about-button");

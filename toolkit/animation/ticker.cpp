@@ -1,4 +1,4 @@
-// Tickers register with the binding, which drives them from the frame clock.
+// Tickers listen to the binding's frames, which come from the host's frame clock.
 #include "toolkit/animation/ticker.h"
 
 #include "toolkit/widgets/binding.h"
@@ -6,16 +6,16 @@
 namespace tk {
 
 void Ticker::start() {
-  auto& binding = WidgetsBinding::instance();
+  FrameScheduler& frames = WidgetsBinding::instance().frames();
   // Started between frames (input that rebuilt before its frame), the last frame's time may be long
   // past, and counting from it would skip the animation.
-  start_ = binding.inFrame() ? std::optional(binding.frameTime()) : std::nullopt;
+  start_ = frames.inFrame() ? std::optional(frames.frameTime()) : std::nullopt;
   active_ = true;
-  binding.addTicker(this);
-  binding.scheduleFrame();
+  frames.addListener(this);
+  frames.scheduleFrame();
 }
 
-void Ticker::tick(TimePoint frame_time) {
+void Ticker::onFrame(TimePoint frame_time) {
   // This frame shows what the start built, at zero elapsed, as a start inside a frame would.
   if (!start_) {
     start_ = frame_time;
@@ -27,7 +27,7 @@ void Ticker::tick(TimePoint frame_time) {
 void Ticker::stop() {
   if (!active_) return;
   active_ = false;
-  WidgetsBinding::instance().removeTicker(this);
+  WidgetsBinding::instance().frames().removeListener(this);
 }
 
 }  // namespace tk

@@ -5,10 +5,11 @@
 #include <optional>
 
 #include "toolkit/loop/ui_loop.h"
+#include "toolkit/widgets/frame_scheduler.h"
 
 namespace tk {
 
-class Ticker {
+class Ticker : private FrameListener {
  public:
   explicit Ticker(std::function<void(Duration elapsed)> on_tick) : on_tick_(std::move(on_tick)) {}
   Ticker(const Ticker&) = delete;
@@ -22,8 +23,7 @@ class Ticker {
   bool active() const { return active_; }
 
  private:
-  friend class WidgetsBinding;
-  void tick(TimePoint frame_time);
+  void onFrame(TimePoint frame_time) override;
 
   std::function<void(Duration)> on_tick_;
   std::optional<TimePoint> start_;  // unset until that frame comes

@@ -13,7 +13,7 @@ Size TapRegion::layout(RenderElement& self, const BoxConstraints& constraints) c
 
 void TapRegion::paint(RenderElement& self, cairo_t* cr, Offset origin) const {
   self.paintChildren(cr, origin);
-  if (!WidgetsBinding::instance().showsFocusRing(&self)) return;
+  if (!WidgetsBinding::instance().focus().showsRing(&self)) return;
   // Light outside, dark inside: visible on the red field and on white buttons alike.
   const Size size = self.size();
   cairo_save(cr);

@@ -33,11 +33,11 @@ class RipplePainter : public SingleChildRenderWidget {
     const Element* region = self.parent();
     const WidgetsBinding& binding = WidgetsBinding::instance();
     double layer = 0;
-    if (binding.pressedElement() == region)
+    if (binding.pointer().pressed() == region)
       layer = kPressLayerOpacity;
-    else if (binding.showsFocusRing(region))
+    else if (binding.focus().showsRing(region))
       layer = kFocusLayerOpacity;
-    else if (binding.hoveredElement() == region)
+    else if (binding.pointer().hovered() == region)
       layer = kHoverLayerOpacity;
     if (ripples_.empty() && layer == 0) return;
 
@@ -90,7 +90,7 @@ class InkWellState : public StateOf<InkWell> {
     Color content = widget().style().content;
     if (content.alpha() == 0) content = color.withOpacity(1);
     auto painter = make<RipplePainter>(ripples_, widget().style(), color, content,
-                                       WidgetsBinding::instance().frameTime(), widget().child());
+                                       WidgetsBinding::instance().frames().frameTime(), widget().child());
     return make<TapRegion>(
         TapRegion::Callbacks{[this](Offset at) { press(at); }, [this] { tap(); }, [this] { release(); }},
         painter, Key(), Focusable::yes);
@@ -116,7 +116,7 @@ class InkWellState : public StateOf<InkWell> {
     if (on_tap) on_tap();
   }
   void advance() {
-    const TimePoint now = WidgetsBinding::instance().frameTime();
+    const TimePoint now = WidgetsBinding::instance().frames().frameTime();
     setState([&] {
       std::erase_if(ripples_, [&](const Ripple& r) {
         return r.released && now >= std::max(*r.released, r.started + kRippleSpread) + kRippleFade;

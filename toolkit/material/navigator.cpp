@@ -8,6 +8,7 @@
 #include "toolkit/layout/decorated_box.h"
 #include "toolkit/layout/stack.h"
 #include "toolkit/theme/theme.h"
+#include "toolkit/widgets/focus_scope.h"
 
 namespace tk {
 

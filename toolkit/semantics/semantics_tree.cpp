@@ -3,17 +3,13 @@
 
 #include <algorithm>
 
-#include "toolkit/gestures/tap_region.h"
 #include "toolkit/painting/text.h"
+#include "toolkit/widgets/focus_scope.h"
+#include "toolkit/widgets/tap_target.h"
 
 namespace tk {
 
 namespace {
-
-void collectScopes(Element& element, std::vector<Element*>& scopes) {
-  if (dynamic_cast<const FocusScope*>(&element.widget())) scopes.push_back(&element);
-  element.visitChildren([&](Element& child) { collectScopes(child, scopes); });
-}
 
 // Visits `element`'s subtree down to, not into, the nested nodes.
 void visitOwnSubtree(Element& element, const std::function<void(Element&)>& visitor) {
@@ -90,7 +86,7 @@ class TreeBuilder {
     const Offset origin = element.globalOffset();
     node.rect = Rect{origin.x, origin.y, element.size().width, element.size().height};
     if (Element* region = tapRegionOfNode(element)) {
-      const auto& tap = static_cast<const TapRegion&>(region->widget());
+      const TapTarget& tap = *tapTargetOf(*region);
       // A control whose region has nothing to run is shown, but cannot be used.
       if (tap.callbacks().on_tap)
         node.action = properties.action;
@@ -109,12 +105,6 @@ class TreeBuilder {
 };
 
 }  // namespace
-
-Element* topFocusScope(Element* root) {
-  std::vector<Element*> scopes;
-  if (root) collectScopes(*root, scopes);
-  return scopes.empty() ? root : scopes.back();
-}
 
 SemanticsTree buildSemanticsTree(Element* root, SemanticsFocus focus) {
   TreeBuilder builder(focus);
@@ -148,7 +138,7 @@ SemanticsElement* findSemanticsElement(Element* root, std::uint64_t id) {
 Element* tapRegionOfNode(SemanticsElement& node) {
   Element* region = nullptr;
   visitOwnSubtree(node, [&](Element& e) {
-    if (!region && dynamic_cast<const TapRegion*>(&e.widget())) region = &e;
+    if (!region && tapTargetOf(e)) region = &e;
   });
   return region;
 }

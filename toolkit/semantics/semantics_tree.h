@@ -28,7 +28,7 @@ struct SemanticsTree {
   std::vector<std::uint64_t> roots;
 };
 
-// What the focus looks like to the tree: the focused tap region, and whether its ring shows.
+// What the focus looks like to the tree: the focused tap target, and whether its ring shows.
 struct SemanticsFocus {
   const Element* region = nullptr;
   bool visible = false;
@@ -38,13 +38,10 @@ struct SemanticsFocus {
 // The focused node is the one whose ring shows; while a dialog has no ring yet, the dialog itself.
 SemanticsTree buildSemanticsTree(Element* root, SemanticsFocus focus);
 
-// The topmost focus scope below `root` (the route that takes input), or `root` when there is none.
-Element* topFocusScope(Element* root);
-
 // The semantics element with `id` in the topmost route, if any.
 SemanticsElement* findSemanticsElement(Element* root, std::uint64_t id);
 
-// The tap region that performs the node's action and takes its focus: the first one below it.
+// The tap target that performs the node's action and takes its focus: the first one below it.
 Element* tapRegionOfNode(SemanticsElement& node);
 
 }  // namespace tk

@@ -139,7 +139,7 @@ void HeadlessHost::settle(Duration limit) {
 }
 
 long HeadlessHost::framesDrawn() const {
-  return WidgetsBinding::instance().framesDrawn();
+  return WidgetsBinding::instance().frames().framesDrawn();
 }
 
 std::vector<Element*> HeadlessHost::findAll(const std::function<bool(Element&)>& predicate) const {

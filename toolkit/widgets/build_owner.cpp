@@ -27,6 +27,11 @@ void BuildOwner::forget(Element& element) {
   dirty_.erase(&element);
 }
 
+void BuildOwner::unmounted(Element& element) {
+  dirty_.erase(&element);
+  on_unmount_(element);
+}
+
 void BuildOwner::buildDirtyElements() {
   while (!dirty_.empty()) {
     Element* element = *dirty_.begin();

@@ -195,7 +195,7 @@ TEST_F(SemanticsTree, ActionsRunTheTapRegionAndFocusMovesTheRing) {
   ASSERT_TRUE(binding.focusSemanticsNode(go));
   host.pump(testing::kFrameInterval);
   EXPECT_TRUE(named("Go").has(TB_SEMANTICS_STATE_FOCUSED));
-  EXPECT_TRUE(binding.showsFocusRing(host.findKey("go").at(0)));
+  EXPECT_TRUE(binding.focus().showsRing(host.findKey("go").at(0)));
 
   host.key(TB_KEY_DOWN, 0xff09);  // Tab
   host.pump(testing::kFrameInterval);
