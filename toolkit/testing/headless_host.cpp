@@ -81,6 +81,8 @@ HeadlessHost::HeadlessHost(Options options) : options_(std::move(options)) {
 
 HeadlessHost::~HeadlessHost() {
   WidgetsBinding::resetForTesting();
+  // What the torn-down tree said on its way out (a player's release, say) is answered while the loop lives.
+  loop_.runPending();
   if (saved_cout_) std::cout.rdbuf(saved_cout_);
   installUiLoop(nullptr);
   g_clear_object(&messenger_);

@@ -26,9 +26,21 @@ AudioPlayer::AudioPlayer(AudioPlayer&& other) noexcept
     : id_(std::exchange(other.id_, {})), created_(other.created_) {}
 
 AudioPlayer& AudioPlayer::operator=(AudioPlayer&& other) noexcept {
+  if (this == &other) return *this;
+  releaseHeld();
   id_ = std::exchange(other.id_, {});
   created_ = other.created_;
   return *this;
+}
+
+AudioPlayer::~AudioPlayer() {
+  releaseHeld();
+}
+
+void AudioPlayer::releaseHeld() {
+  if (id_.empty()) return;
+  std::string what = "release the audio player " + id_;
+  release().reportFailure(std::move(what));
 }
 
 tk::Future<void> AudioPlayer::setSource(const std::string& asset_path) {
@@ -63,7 +75,9 @@ tk::Future<PlaybackState> AudioPlayer::state() const {
 }
 
 tk::Future<void> AudioPlayer::release() {
-  return command(protocol::method::kDispose);
+  tk::Future<void> released = command(protocol::method::kDispose);
+  id_.clear();
+  return released;
 }
 
 tk::Future<void> AudioPlayer::command(const char* method, nlohmann::json extra) const {

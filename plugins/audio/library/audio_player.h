@@ -30,9 +30,10 @@ class AudioPlayer {
   AudioPlayer(const AudioPlayer&) = delete;
   AudioPlayer& operator=(const AudioPlayer&) = delete;
   AudioPlayer(AudioPlayer&& other) noexcept;
+  // Assigning over a player and destroying one release the plugin's player it holds, as release() does; a
+  // moved-from or released player holds none.
   AudioPlayer& operator=(AudioPlayer&& other) noexcept;
-  // Leaves the plugin's player alone: players live as long as the program unless release() is called.
-  ~AudioPlayer() = default;
+  ~AudioPlayer();
 
   const std::string& id() const { return id_; }
   tk::Future<void> created() const { return created_; }
@@ -48,6 +49,8 @@ class AudioPlayer {
   tk::Future<void> release();
 
  private:
+  // Releases the player, if any, reporting a failure: nobody is left to hear the answer.
+  void releaseHeld();
   tk::Future<void> command(const char* method, nlohmann::json extra = nlohmann::json::object()) const;
 
   tk::MethodChannel channel_{audio_protocol::kChannel};

@@ -129,6 +129,44 @@ TEST_F(AudioPlayerTest, EachPlayerHasItsOwnId) {
   EXPECT_EQ(sent().back(), call("resume", id));
 }
 
+// Checks that the plugin's player goes with its owner: destroying a player or assigning over it releases
+// the one it holds, once; a moved-from or released player releases nothing more.
+TEST_F(AudioPlayerTest, APlayerReleasesThePluginsPlayerItHolds) {
+  std::string kept, replaced, released;
+  {
+    AudioPlayer first;
+    kept = first.id();
+    AudioPlayer second;
+    replaced = second.id();
+    second = std::move(first);  // `first` is moved from; `second`'s own player goes
+    AudioPlayer third;
+    released = third.id();
+    third.release();
+    host.loop().runPending();
+    EXPECT_EQ(sent(), (std::vector<std::string>{
+                          call("create", kept, {{"latency", "low"}}),
+                          call("create", replaced, {{"latency", "low"}}), call("dispose", replaced),
+                          call("create", released, {{"latency", "low"}}), call("dispose", released)}));
+    recorder.calls.clear();
+  }
+  host.loop().runPending();
+  EXPECT_EQ(sent(), std::vector<std::string>{call("dispose", kept)}) << "only the player still held";
+}
+
+// Checks that a release nobody waits for still reports its failure on standard error.
+TEST_F(AudioPlayerTest, AFailedReleaseOnDestructionIsReported) {
+  recorder.errors["dispose"] = "no audio player p";
+  std::string id;
+  {
+    AudioPlayer player;
+    id = player.id();
+  }
+  ::testing::internal::CaptureStderr();
+  host.loop().runPending();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "tokbell: cannot release the audio player " + id + ": no audio player p\n");
+}
+
 struct AnswerCase {
   const char* method;
   std::string error;  // the plugin's error, or empty for success
