@@ -8,7 +8,9 @@
 #include "engine/codec/method_codec.h"
 #include "plugins/link_opener/protocol/link_opener_protocol.h"
 #include "plugins/version_source/library/version_source.h"
+#include "shell/window_geometry.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/layout_checks.h"
 #include "tests/net/scripted_https_server.h"
 #include "tokbell/web_addresses.h"
 #include "toolkit/material/dialog.h"
@@ -198,6 +200,24 @@ TEST_F(AboutScreen, ConfirmOpensTheProductWebsiteAndClosesAtOnce) {
   host_->pump(kFrameInterval);
   EXPECT_FALSE(prompting());
   EXPECT_EQ(host_->findText("关于").size(), 1u);
+}
+
+// Checks that the update prompt, like the reset dialog, fits the window's minimum size at both text scales.
+TEST_F(AboutScreen, PromptFitsTheMinimumWindow) {
+  const tk::Size minimum{kMinimumViewWidth, kMinimumViewHeight};
+  for (double text_scale : {1.0, 2.0}) {
+    SCOPED_TRACE(text_scale);
+    serve("2.0.0", R"({"version":"1.0.0"})");
+    startApp();
+    host_->setViewSize(minimum);
+    host_->setTextScale(text_scale);
+    host_->settle();
+    openAbout();
+    awaitCheck(1);
+    ASSERT_TRUE(prompting());
+    host_->settle();
+    expectLayoutHolds(*host_, minimum);
+  }
 }
 
 TEST_F(AboutScreen, LeavingBeforeTheAnswerShowsNoPromptLater) {
