@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,28 +57,42 @@ TEST(FakeLoop, SimultaneousTimersRunInStartOrder) {
 }
 
 // Checks that work on another thread finishes within the fake instant it started in, and that a handback
-// dropped without posting does not keep the loop waiting.
+// dropped without posting does not keep the loop waiting. The thread only starts once the loop runs.
 TEST(FakeLoop, RunPendingWaitsForOpenHandbacks) {
   FakeLoop loop;
   std::vector<std::string> log;
+  std::promise<void> loop_running;
   Handback late = loop.handback();
   Handback dropped = loop.handback();
   EXPECT_TRUE(loop.hasWork());
-  std::thread worker([&late, &dropped] {
-    std::this_thread::sleep_for(milliseconds(50));
+  std::thread worker([running = loop_running.get_future(), late = std::move(late),
+                      dropped = std::move(dropped), &log]() mutable {
+    running.wait();
     { Handback gone = std::move(dropped); }
-    late.post([] {});
+    late.post([&log] { log.push_back("from the thread"); });
   });
-  std::thread poster([handback = loop.handback(), &log]() mutable {
-    std::this_thread::sleep_for(milliseconds(20));
-    handback.post([&log] { log.push_back("from the thread"); });
+  loop.post([&] {
+    log.push_back("local");
+    loop_running.set_value();
   });
-  loop.post([&] { log.push_back("local"); });
   loop.runPending();
   worker.join();
-  poster.join();
   EXPECT_EQ(log, (std::vector<std::string>{"local", "from the thread"}));
   EXPECT_EQ(loop.now().count(), 0);
+  EXPECT_FALSE(loop.hasWork());
+}
+
+TEST(FakeLoop, RunReadyRunsOnlyWhatHasArrived) {
+  FakeLoop loop;
+  std::vector<std::string> log;
+  Handback handback = loop.handback();
+  loop.post([&log] { log.push_back("local"); });
+  loop.runReady();
+  EXPECT_EQ(log, std::vector<std::string>{"local"}) << "returns with the handback still open";
+  EXPECT_TRUE(loop.hasWork());
+  std::thread([&handback, &log] { handback.post([&log] { log.push_back("from the thread"); }); }).join();
+  loop.runReady();
+  EXPECT_EQ(log, (std::vector<std::string>{"local", "from the thread"}));
   EXPECT_FALSE(loop.hasWork());
 }
 
