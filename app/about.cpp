@@ -33,28 +33,29 @@ tk::WidgetPtr itemContent(const std::string& asset, const std::string& label) {
   std::vector<tk::WidgetPtr> parts{tk::make<tk::SvgPicture>(asset, 15, 15)};
   if (!label.empty()) {
     parts.push_back(tk::make<tk::SizedBox>(6, 0));
-    parts.push_back(tk::make<tk::Text>(label, tk::TextStyle{std::nullopt, std::nullopt, tk::kWhite}));
+    parts.push_back(tk::make<tk::Text>(label, tk::TextStyle{.color = tk::kWhite}));
   }
   // 12 above and below make the press target taller than 44 at every text scale.
   return tk::make<tk::Padding>(
       tk::EdgeInsets::symmetric(10, 12),
-      tk::make<tk::Row>(parts, tk::Flex::Options{tk::MainAxisAlignment::center, tk::MainAxisSize::min}));
+      tk::make<tk::Row>(parts, tk::Flex::Options{.main_axis_alignment = tk::MainAxisAlignment::center,
+                                                 .main_axis_size = tk::MainAxisSize::min}));
 }
 
 // An item that opens `url` on every press, under the hand pointer of links; the margin around it takes no
 // presses.
 tk::WidgetPtr linkItem(const std::string& asset, const std::string& label, const std::string& url,
                        const std::string& key) {
-  auto well = tk::make<tk::InkWell>([url] { LinkOpener::openLink(url).reportFailure("open " + url); },
-                                    itemContent(asset, label), tk::InkStyle{4, tk::kWhite.withOpacity(0.2)},
-                                    tk::Key(key));
+  auto well = tk::make<tk::InkWell>(
+      [url] { LinkOpener::openLink(url).reportFailure("open " + url); }, itemContent(asset, label),
+      tk::InkStyle{.radius = 4, .color = tk::kWhite.withOpacity(0.2)}, tk::Key(key));
   return tk::make<tk::Padding>(
       tk::EdgeInsets::all(12),
       tk::make<tk::Semantics>(tk::SemanticsProperties(tk::SemanticsRole::link),
                               tk::make<tk::MouseRegion>(tk::MouseCursor::click, well)));
 }
 
-class _AboutPagePageState : public tk::StateOf<AboutPage> {
+class AboutPageState : public tk::StateOf<AboutPage> {
  public:
   void setUp() override {
     // Answers that arrive after the screen has closed are dropped.
@@ -68,14 +69,15 @@ class _AboutPagePageState : public tk::StateOf<AboutPage> {
   }
 
   tk::WidgetPtr build(tk::BuildContext&) override {
-    auto title = tk::make<tk::Text>("关于", tk::TextStyle{std::nullopt, std::nullopt, tk::kWhite});
+    auto title = tk::make<tk::Text>("关于", tk::TextStyle{.color = tk::kWhite});
     auto fish = tk::make<tk::IconButton>(
         "图标来源", tk::make<tk::SvgPicture>("assets/icon/fish/fish.svg", 50, 50), 50,
         [] {
           LinkOpener::openLink(kIconAttributionUrl).reportFailure(std::string("open ") + kIconAttributionUrl);
         },
         tk::Key("fish-button"));
-    auto bar = tk::make<tk::AppBar>(tk::AppBar::Slots{tk::backButton(tk::kWhite), title, {fish}, nullptr, 0});
+    auto bar = tk::make<tk::AppBar>(
+        tk::AppBar::Slots{.leading = tk::backButton(tk::kWhite), .title = title, .actions = {fish}});
 
     // On a narrow window the items go on in a second run instead of being clipped.
     auto items = tk::make<tk::Wrap>(std::vector<tk::WidgetPtr>{
@@ -89,7 +91,7 @@ class _AboutPagePageState : public tk::StateOf<AboutPage> {
                                     itemContent("assets/svg/version.svg", version_)),
             tk::Key("version-item"))});
     auto body = tk::make<tk::ColoredBox>(brandRed, tk::make<tk::Center>(items));
-    return tk::make<tk::Scaffold>(tk::Scaffold::Slots{bar, body, nullptr});
+    return tk::make<tk::Scaffold>(tk::Scaffold::Slots{.app_bar = bar, .body = body});
   }
 
  private:
@@ -117,7 +119,7 @@ class _AboutPagePageState : public tk::StateOf<AboutPage> {
 }  // namespace
 
 std::unique_ptr<tk::State> AboutPage::makeState() const {
-  return std::make_unique<_AboutPagePageState>();
+  return std::make_unique<AboutPageState>();
 }
 
 }  // namespace tokbell

@@ -35,14 +35,13 @@ constexpr double kSquareMargin = 7;
 tk::WidgetPtr squareButton(const std::string& asset, std::function<void()> on_tap, const std::string& key,
                            tk::SemanticsProperties semantics) {
   auto square = tk::make<tk::DecoratedBox>(
-      tk::BoxDecoration{tk::kWhite, tk::kWhite, 1, 4},
+      tk::BoxDecoration{.color = tk::kWhite, .border_color = tk::kWhite, .border_width = 1, .radius = 4},
       tk::make<tk::Padding>(tk::EdgeInsets::all(8), tk::make<tk::SvgPicture>(asset, 15, 15)));
   return tk::make<tk::Semantics>(
       std::move(semantics),
       tk::make<tk::InkWell>(
           std::move(on_tap), tk::make<tk::Padding>(tk::EdgeInsets::all(kSquareMargin), square),
-          tk::InkStyle{4, tk::kTransparent, false, tk::kTransparent, tk::EdgeInsets::all(kSquareMargin)},
-          tk::Key(key)));
+          tk::InkStyle{.radius = 4, .inset = tk::EdgeInsets::all(kSquareMargin)}, tk::Key(key)));
 }
 
 tk::SemanticsProperties button(std::string name) {
@@ -57,12 +56,12 @@ tk::SemanticsProperties toggle(std::string name, std::function<bool()> checked) 
 }  // namespace
 
 std::unique_ptr<tk::State> MyHomePage::makeState() const {
-  return std::make_unique<_MyHomePageState>();
+  return std::make_unique<HomePageState>();
 }
 
-_MyHomePageState::_MyHomePageState() = default;
+HomePageState::HomePageState() = default;
 
-void _MyHomePageState::setUp() {
+void HomePageState::setUp() {
   tapPlayer_.setSource(kKnockSound).reportFailure("load the knock");
   mantraPlayer_.setSource(kMantraSound).reportFailure("load the chant");
   mantraPlayer_.setReleaseMode(ReleaseMode::loop).reportFailure("loop the chant");
@@ -72,7 +71,7 @@ void _MyHomePageState::setUp() {
                             [this](bool value) { setState([&] { soundOn_ = value; }); });
 }
 
-void _MyHomePageState::add() {
+void HomePageState::add() {
   CreditData::add().reportFailure("add a merit");
   CreditData::load().onValue("load the merit count",
                              [this](std::int64_t value) { setState([&] { credit_ = value; }); });
@@ -85,19 +84,19 @@ void _MyHomePageState::add() {
   }
 }
 
-void _MyHomePageState::stop() {
+void HomePageState::stop() {
   tapPlayer_.stop().reportFailure("stop the knock");
   mantraPlayer_.stop().reportFailure("stop the chant");
   mantraPlaying_ = false;
 }
 
-void _MyHomePageState::toggleSound() {
+void HomePageState::toggleSound() {
   setState([&] { soundOn_ = !soundOn_; });
   SoundData::set(soundOn_).reportFailure("store the sound switch");
   if (!soundOn_) stop();
 }
 
-void _MyHomePageState::toggleAutoTap() {
+void HomePageState::toggleAutoTap() {
   auto& messenger = tk::ScaffoldMessenger::of(context());
   if (!autoTapTimer_) {
     messenger.showSnackBar("已开启自动Tokbell");
@@ -110,12 +109,12 @@ void _MyHomePageState::toggleAutoTap() {
   autoTapTimer_.reset();
 }
 
-void _MyHomePageState::autoTapTick() {
+void HomePageState::autoTapTick() {
   setState([&] { control_ = BounceControl::playFromStart; });
   add();
 }
 
-void _MyHomePageState::showResetDialog() {
+void HomePageState::showResetDialog() {
   tk::BuildContext& home = context();
   tk::showDialog(home,
                  tk::make<tk::AlertDialog>(
@@ -127,28 +126,31 @@ void _MyHomePageState::showResetDialog() {
                              "确定", [this] { resetCredit(); }, tk::Key("reset-confirm"))}));
 }
 
-void _MyHomePageState::resetCredit() {
+void HomePageState::resetCredit() {
   CreditData::remove().reportFailure("reset the merit count");
   setState([&] { credit_ = 0; });
   tk::Navigator::of(context()).pop();
 }
 
-void _MyHomePageState::openAboutPage() {
+void HomePageState::openAboutPage() {
   tk::Navigator::of(context()).pushNamed(kAboutRoute);
 }
 
-tk::WidgetPtr _MyHomePageState::build(tk::BuildContext&) {
-  auto title = tk::make<tk::Text>(widget().title(), tk::TextStyle{std::nullopt, std::nullopt, tk::kWhite});
+tk::WidgetPtr HomePageState::build(tk::BuildContext&) {
+  auto title = tk::make<tk::Text>(widget().title(), tk::TextStyle{.color = tk::kWhite});
   auto merit = tk::make<tk::Padding>(
       tk::EdgeInsets::only(16, 0, 16, 0),
       // The font's line box is taller than the strip; centred, the glyphs sit clear of both edges.
-      tk::make<tk::Align>(tk::Alignment::centerLeft(),
-                          tk::make<tk::Semantics>(
-                              tk::SemanticsProperties(tk::SemanticsRole::label).announcingChanges(),
-                              tk::make<tk::Text>("当前功德: " + std::to_string(credit_),
-                                                 tk::TextStyle{16.0, 700, kMeritColor}, tk::Key("merit"))),
-                          tk::Key(), tk::VerticalOverflow::keep));
-  auto bar = tk::make<tk::AppBar>(tk::AppBar::Slots{nullptr, title, {}, merit, kMeritStripHeight});
+      tk::make<tk::Align>(
+          tk::Alignment::centerLeft(),
+          tk::make<tk::Semantics>(
+              tk::SemanticsProperties(tk::SemanticsRole::label).announcingChanges(),
+              tk::make<tk::Text>("当前功德: " + std::to_string(credit_),
+                                 tk::TextStyle{.size = 16.0, .weight = 700, .color = kMeritColor},
+                                 tk::Key("merit"))),
+          tk::Key(), tk::VerticalOverflow::keep));
+  auto bar = tk::make<tk::AppBar>(
+      tk::AppBar::Slots{.title = title, .bottom = merit, .bottom_height = kMeritStripHeight});
 
   // Struck like a percussion instrument: it sounds as the pointer goes down, not on release.
   auto woodblock = tk::make<tk::Semantics>(
@@ -170,9 +172,10 @@ tk::WidgetPtr _MyHomePageState::build(tk::BuildContext&) {
               "sound-button", toggle("声音", [this] { return soundOn(); })),
           squareButton(
               "assets/svg/about.svg", [this] { openAboutPage(); }, "about-button", button("关于"))},
-      tk::Flex::Options{tk::MainAxisAlignment::end, tk::MainAxisSize::min});
+      tk::Flex::Options{.main_axis_alignment = tk::MainAxisAlignment::end,
+                        .main_axis_size = tk::MainAxisSize::min});
 
-  return tk::make<tk::Scaffold>(tk::Scaffold::Slots{bar, body, buttons});
+  return tk::make<tk::Scaffold>(tk::Scaffold::Slots{.app_bar = bar, .body = body, .floating = buttons});
 }
 
 }  // namespace tokbell

@@ -28,9 +28,9 @@ class MyHomePage : public tk::StatefulWidget {
   std::string title_;
 };
 
-class _MyHomePageState : public tk::StateOf<MyHomePage> {
+class HomePageState : public tk::StateOf<MyHomePage> {
  public:
-  _MyHomePageState();
+  HomePageState();
 
   void setUp() override;
   tk::WidgetPtr build(tk::BuildContext& context) override;

@@ -18,9 +18,9 @@ using tk::testing::kFrameInterval;
 
 namespace {
 
-tokbell::_MyHomePageState& homeState(HeadlessHost& host) {
+tokbell::HomePageState& homeState(HeadlessHost& host) {
   auto* element = static_cast<tk::StatefulElement*>(host.findType<tokbell::MyHomePage>().at(0));
-  return static_cast<tokbell::_MyHomePageState&>(element->state());
+  return static_cast<tokbell::HomePageState&>(element->state());
 }
 
 double percentile(std::vector<double> values, double p) {
@@ -35,7 +35,7 @@ int main() {
   const std::filesystem::path data_home = mkdtemp(pattern);
   setenv("XDG_DATA_HOME", data_home.c_str(), 1);
   {
-    HeadlessHost host(HeadlessHost::Options{TOKBELL_BENCH_ASSET_DIR});
+    HeadlessHost host(HeadlessHost::Options{.asset_dir = TOKBELL_BENCH_ASSET_DIR});
     tokbell::PathProvider::registerWith();
     tokbell::PreferenceStore::registerWith();
     host.runApp(tk::make<tokbell::MyApp>());

@@ -58,7 +58,7 @@ class AboutScreen : public AppTest {
     if (certificate_.cert.empty()) certificate_ = makeCertificate(folder_.path(), "endpoint");
     server_.reset();
     server_ = std::make_unique<ScriptedHttpsServer>(folder_.path(), certificate_,
-                                                    ScriptedHttpsServer::Options{routes});
+                                                    ScriptedHttpsServer::Options{.routes = routes});
     record_ = folder_.path() / "version.json";
     if (installed_record) std::ofstream(record_) << *installed_record;
   }

@@ -53,7 +53,7 @@ AppTest::AppTest() {
   char pattern[] = "/tmp/tokbell-app-XXXXXX";
   data_home_ = mkdtemp(pattern);
   setenv("XDG_DATA_HOME", data_home_.c_str(), 1);
-  host_ = std::make_unique<HeadlessHost>(HeadlessHost::Options{TOKBELL_TEST_ASSET_DIR});
+  host_ = std::make_unique<HeadlessHost>(HeadlessHost::Options{.asset_dir = TOKBELL_TEST_ASSET_DIR});
   audio_.attach(host_->messenger());
 }
 
@@ -79,16 +79,16 @@ void AppTest::start() {
 void AppTest::restart() {
   host_.reset();
   PreferenceStore::resetForTesting();
-  host_ = std::make_unique<HeadlessHost>(HeadlessHost::Options{TOKBELL_TEST_ASSET_DIR});
+  host_ = std::make_unique<HeadlessHost>(HeadlessHost::Options{.asset_dir = TOKBELL_TEST_ASSET_DIR});
   audio_ = AudioRecorder();
   audio_.attach(host_->messenger());
   start();
 }
 
-_MyHomePageState& AppTest::home() {
+HomePageState& AppTest::home() {
   auto pages = host_->findType<MyHomePage>();
   EXPECT_EQ(pages.size(), 1u);
-  return static_cast<_MyHomePageState&>(static_cast<tk::StatefulElement*>(pages.at(0))->state());
+  return static_cast<HomePageState&>(static_cast<tk::StatefulElement*>(pages.at(0))->state());
 }
 
 std::filesystem::path AppTest::preferencesFile() const {

@@ -41,7 +41,7 @@ class AppTest : public ::testing::Test {
   // Drops the app and the store as a restart of the program would, keeping the data home.
   void restart();
 
-  _MyHomePageState& home();
+  HomePageState& home();
   std::filesystem::path preferencesFile() const;
   // The stored preferences as the file holds them now ({} when there is no file).
   nlohmann::json storedPreferences() const;

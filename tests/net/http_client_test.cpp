@@ -38,8 +38,8 @@ class HttpClientTest : public ::testing::Test {
           {"body", "<a href=/untyped>moved</a>"}}},
         {"/untyped", {{"body", "plain"}}},
     };
-    server_ = std::make_unique<testing::ScriptedHttpsServer>(folder_->path(), certificate_,
-                                                             testing::ScriptedHttpsServer::Options{routes});
+    server_ = std::make_unique<testing::ScriptedHttpsServer>(
+        folder_->path(), certificate_, testing::ScriptedHttpsServer::Options{.routes = routes});
   }
   static void TearDownTestSuite() {
     server_.reset();
@@ -125,8 +125,9 @@ TEST_F(HttpClientTest, RedirectLimitIsAnOption) {
 TEST_F(HttpClientTest, RedirectFromHttpToHttpsIsFollowed) {
   testing::TempDir folder;
   const json up = {{"status", 301}, {"headers", testing::headerList({{"Location", server_->url("/ten")}})}};
-  testing::ScriptedHttpsServer cleartext(folder.path(), certificate_,
-                                         testing::ScriptedHttpsServer::Options{json{{"/up", up}}, 0, false});
+  testing::ScriptedHttpsServer cleartext(
+      folder.path(), certificate_,
+      testing::ScriptedHttpsServer::Options{.routes = json{{"/up", up}}, .tls = false});
   HttpRequestOptions options = request("/up");
   options.url = cleartext.url("/up");
   const auto response = fetch(options);

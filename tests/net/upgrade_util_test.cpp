@@ -147,7 +147,7 @@ class UpdateCheck : public ::testing::Test {
     json routes = json::object();
     for (const auto& check : updateCases()) routes["/" + check.name] = check.route;
     server_ = std::make_unique<ScriptedHttpsServer>(folder_->path(), test_certificate_,
-                                                    ScriptedHttpsServer::Options{routes});
+                                                    ScriptedHttpsServer::Options{.routes = routes});
   }
   static void TearDownTestSuite() {
     server_.reset();
@@ -274,13 +274,14 @@ TEST_F(UpdateCheck, FollowsARedirectOnTheSameConnection) {
 // could forge the answer: it fails with one line, and the cleartext server is never asked.
 TEST_F(UpdateCheck, NeverFollowsARedirectToCleartext) {
   TempDir cleartext_folder;
-  ScriptedHttpsServer cleartext(cleartext_folder.path(), test_certificate_,
-                                ScriptedHttpsServer::Options{json{{"/plain", kGood}}, 0, /*tls=*/false});
+  ScriptedHttpsServer cleartext(
+      cleartext_folder.path(), test_certificate_,
+      ScriptedHttpsServer::Options{.routes = json{{"/plain", kGood}}, .tls = false});
   TempDir secure_folder;
   const json to_cleartext = {{"status", 301},
                              {"headers", testing::headerList({{"Location", cleartext.url("/plain")}})}};
   ScriptedHttpsServer secure(secure_folder.path(), test_certificate_,
-                             ScriptedHttpsServer::Options{json{{"/to_cleartext", to_cleartext}}});
+                             ScriptedHttpsServer::Options{.routes = json{{"/to_cleartext", to_cleartext}}});
 
   EXPECT_EQ(check(requestFor(secure, "/to_cleartext")), "");
   const std::string printed = takePrinted();
@@ -325,7 +326,7 @@ TEST_F(UpdateCheck, RefusedConnectionGivesEmptyText) {
 TEST_F(UpdateCheck, ReceiveWatchStartsOnceTheRequestIsSent) {
   ScriptedHttpsServer slow(
       folder_->path(), test_certificate_,
-      ScriptedHttpsServer::Options{json{{"/plain", kGood}}, /*handshake_delay_seconds=*/4});
+      ScriptedHttpsServer::Options{.routes = json{{"/plain", kGood}}, .handshake_delay_seconds = 4});
   EXPECT_EQ(check(requestFor(slow, "/plain", Trust::testCertificate, seconds(1))), "1.2.0");
   EXPECT_EQ(takePrinted(), "");
 }

@@ -29,8 +29,8 @@ void TapRegion::paint(RenderElement& self, cairo_t* cr, Offset origin) const {
 
 WidgetPtr gestureDetector(std::function<void()> on_tap, WidgetPtr child, Key key, Focusable focusable,
                           TapTrigger trigger) {
-  return make<TapRegion>(TapRegion::Callbacks{nullptr, std::move(on_tap), nullptr}, std::move(child),
-                         std::move(key), focusable, trigger);
+  return make<TapRegion>(TapRegion::Callbacks{.on_tap = std::move(on_tap)}, std::move(child), std::move(key),
+                         focusable, trigger);
 }
 
 }  // namespace tk

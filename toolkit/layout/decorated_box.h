@@ -31,7 +31,7 @@ class DecoratedBox : public SingleChildRenderWidget {
 class ColoredBox : public DecoratedBox {
  public:
   ColoredBox(Color color, WidgetPtr child, Key key = {})
-      : DecoratedBox(BoxDecoration{color}, std::move(child), std::move(key)) {}
+      : DecoratedBox(BoxDecoration{.color = color}, std::move(child), std::move(key)) {}
   Size layout(RenderElement& self, const BoxConstraints& constraints) const override {
     if (self.childCount() == 0) return constraints.biggest();
     return DecoratedBox::layout(self, constraints);

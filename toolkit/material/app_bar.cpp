@@ -68,14 +68,16 @@ WidgetPtr AppBar::build(BuildContext& context) const {
   auto title = make<DefaultTextStyle>(
       title_style, slots_.title ? make<Semantics>(SemanticsProperties(SemanticsRole::heading), slots_.title)
                                 : make<SizedBox>(0, 0));
-  auto actions = make<Row>(slots_.actions, Flex::Options{MainAxisAlignment::end, MainAxisSize::min});
+  auto actions = make<Row>(slots_.actions, Flex::Options{.main_axis_alignment = MainAxisAlignment::end,
+                                                         .main_axis_size = MainAxisSize::min});
   std::vector<WidgetPtr> rows{make<ToolbarLayout>(slots_.leading, title, actions)};
   if (slots_.bottom)
     rows.push_back(
         make<SizedBox>(-1, slots_.bottom_height * WidgetsBinding::instance().textScale(), slots_.bottom));
-  return make<ColoredBox>(theme.appBarBackground,
-                          make<Column>(rows, Flex::Options{MainAxisAlignment::start, MainAxisSize::min,
-                                                           CrossAxisAlignment::stretch}));
+  return make<ColoredBox>(
+      theme.appBarBackground,
+      make<Column>(rows, Flex::Options{.main_axis_size = MainAxisSize::min,
+                                       .cross_axis_alignment = CrossAxisAlignment::stretch}));
 }
 
 }  // namespace tk

@@ -27,8 +27,10 @@ WidgetPtr TextButton::build(BuildContext& context) const {
                      make<Padding>(EdgeInsets::symmetric(12, 0), make<Center>(make<Text>(label_, style))));
   return make<Semantics>(SemanticsProperties(SemanticsRole::button),
                          make<InkWell>(on_pressed_, label,
-                                       InkWell::Style{20, primary.withOpacity(0.12), false, primary,
-                                                      EdgeInsets::symmetric(0, 4)}));
+                                       InkWell::Style{.radius = 20,
+                                                      .color = primary.withOpacity(0.12),
+                                                      .content = primary,
+                                                      .inset = EdgeInsets::symmetric(0, 4)}));
 }
 
 WidgetPtr IconButton::build(BuildContext& context) const {
@@ -36,11 +38,11 @@ WidgetPtr IconButton::build(BuildContext& context) const {
   const double ink = icon_size_ + 16;
   const double extent = std::max(ink, kMinTapTarget);
   auto icon = make<SizedBox>(extent, extent, make<Center>(make<SizedBox>(icon_size_, icon_size_, icon_)));
-  return make<Semantics>(
-      SemanticsProperties(SemanticsRole::button, name_),
-      make<InkWell>(on_pressed_, icon,
-                    InkWell::Style{0, kTransparent, true, Theme::of(context).appBarForeground,
-                                   EdgeInsets::all((extent - ink) / 2)}));
+  return make<Semantics>(SemanticsProperties(SemanticsRole::button, name_),
+                         make<InkWell>(on_pressed_, icon,
+                                       InkWell::Style{.circular = true,
+                                                      .content = Theme::of(context).appBarForeground,
+                                                      .inset = EdgeInsets::all((extent - ink) / 2)}));
 }
 
 namespace {

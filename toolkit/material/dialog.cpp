@@ -51,16 +51,16 @@ WidgetPtr AlertDialog::build(BuildContext& context) const {
       std::vector<WidgetPtr>{
           make<Text>(title_, title_style), make<SizedBox>(0, 16), make<Text>(content_, content_style),
           make<SizedBox>(0, 24),
-          make<Row>(spaced_actions, Flex::Options{MainAxisAlignment::end, MainAxisSize::max})},
-      Flex::Options{MainAxisAlignment::start, MainAxisSize::min, CrossAxisAlignment::start});
+          make<Row>(spaced_actions, Flex::Options{.main_axis_alignment = MainAxisAlignment::end})},
+      Flex::Options{.main_axis_size = MainAxisSize::min, .cross_axis_alignment = CrossAxisAlignment::start});
   return make<Semantics>(SemanticsProperties(role_, title_).describedBy(content_).asModal(),
                          make<DialogBox>(make<DecoratedBox>(
-                             BoxDecoration{Color{theme.colors.surfaceContainerHigh}, kTransparent, 0, 28},
+                             BoxDecoration{.color = Color{theme.colors.surfaceContainerHigh}, .radius = 28},
                              make<Padding>(EdgeInsets::all(24), body))));
 }
 
 Future<void> showDialog(const BuildContext& context, WidgetPtr dialog) {
-  return Navigator::of(context).pushDialog(std::move(dialog), true);
+  return Navigator::of(context).pushDialog(std::move(dialog), OutsidePress::closes);
 }
 
 }  // namespace tk

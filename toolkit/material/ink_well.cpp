@@ -91,9 +91,10 @@ class InkWellState : public StateOf<InkWell> {
     if (content.alpha() == 0) content = color.withOpacity(1);
     auto painter = make<RipplePainter>(ripples_, widget().style(), color, content,
                                        WidgetsBinding::instance().frames().frameTime(), widget().child());
-    return make<TapRegion>(
-        TapRegion::Callbacks{[this](Offset at) { press(at); }, [this] { tap(); }, [this] { release(); }},
-        painter, Key(), Focusable::yes);
+    return make<TapRegion>(TapRegion::Callbacks{.on_down = [this](Offset at) { press(at); },
+                                                .on_tap = [this] { tap(); },
+                                                .on_cancel = [this] { release(); }},
+                           painter, Key(), Focusable::yes);
   }
 
   void dispose() override { ticker_.stop(); }

@@ -18,7 +18,7 @@ struct RouteEntry {
   std::string name;  // empty for dialogs
   WidgetPtr content;
   bool dialog = false;
-  bool dismissible = false;
+  OutsidePress outside_press = OutsidePress::ignored;  // of a dialog
   Promise<void> closed;
   long id = 0;
 };
@@ -31,8 +31,9 @@ class NavigatorState : public StateOf<Navigator>, public Navigator::Controller {
     setState([&] { pushNamedNow(name); });
   }
 
-  Future<void> pushDialog(WidgetPtr dialog, bool dismissible) override {
-    RouteEntry entry{"", std::move(dialog), true, dismissible, {}, next_id_++};
+  Future<void> pushDialog(WidgetPtr dialog, OutsidePress outside_press) override {
+    RouteEntry entry{
+        .content = std::move(dialog), .dialog = true, .outside_press = outside_press, .id = next_id_++};
     Future<void> closed = entry.closed.future();
     setState([&] { stack_.push_back(std::move(entry)); });
     return closed;
@@ -56,7 +57,8 @@ class NavigatorState : public StateOf<Navigator>, public Navigator::Controller {
     std::vector<WidgetPtr> layers;
     for (const auto& entry : stack_) {
       const Key key("route-" + std::to_string(entry.id));
-      const bool closable = entry.dialog ? entry.dismissible : &entry != &stack_.front();
+      const bool closable =
+          entry.dialog ? entry.outside_press == OutsidePress::closes : &entry != &stack_.front();
       std::function<void()> close = closable ? std::function<void()>([this] { pop(); }) : nullptr;
       if (!entry.dialog) {
         // A page absorbs every press, so nothing beneath it reacts.
@@ -81,7 +83,7 @@ class NavigatorState : public StateOf<Navigator>, public Navigator::Controller {
   void pushNamedNow(const std::string& name) {
     auto found = widget().routes().find(name);
     assert(found != widget().routes().end() && "pushNamed() of a route that is not in the route table");
-    stack_.push_back(RouteEntry{name, found->second(context()), false, false, {}, next_id_++});
+    stack_.push_back(RouteEntry{.name = name, .content = found->second(context()), .id = next_id_++});
   }
 
   std::vector<RouteEntry> stack_;

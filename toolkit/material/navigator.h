@@ -34,14 +34,17 @@ class Navigator : public StatefulWidget {
   std::string initial_route_;
 };
 
+// What a press outside a modal dialog does.
+enum class OutsidePress { closes, ignored };
+
 // What screens may do with the navigator.
 class Navigator::Controller {
  public:
   virtual ~Controller() = default;
   // Opens the page of the route named exactly `name`; asserts when the table has none.
   virtual void pushNamed(const std::string& name) = 0;
-  // Opens a modal dialog; a press outside it closes it when `dismissible`. Completes when it closes.
-  virtual Future<void> pushDialog(WidgetPtr dialog, bool dismissible) = 0;
+  // Opens a modal dialog; completes when it closes.
+  virtual Future<void> pushDialog(WidgetPtr dialog, OutsidePress outside_press) = 0;
   // Closes the top route; the first route is never closed.
   virtual void pop() = 0;
   // Route names from the bottom up; dialogs are listed as "".

@@ -76,7 +76,7 @@ class ScaffoldState : public StateOf<Scaffold> {
           SemanticsProperties(SemanticsRole::status).announcingChanges(),
           make<Opacity>(showing->presence,
                         make<DecoratedBox>(
-                            BoxDecoration{Color{theme.colors.inverseSurface}, kTransparent, 0, 4},
+                            BoxDecoration{.color = Color{theme.colors.inverseSurface}, .radius = 4},
                             make<Padding>(EdgeInsets::symmetric(16, 14), make<Text>(showing->text, style))),
                         Key("snack-bar")));
     }

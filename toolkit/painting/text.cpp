@@ -84,7 +84,7 @@ std::list<std::pair<ShapedKey, PangoLayout*>>& shapedTexts() {
 }  // namespace
 
 TextStyle DefaultTextStyle::of(const BuildContext& context) {
-  TextStyle fallback{14.0, 400, kBlack};
+  TextStyle fallback{.size = 14.0, .weight = 400, .color = kBlack};
   if (auto* own = dynamic_cast<const DefaultTextStyle*>(&context.widget())) return own->style_.over(fallback);
   const DefaultTextStyle* nearest = context.findAncestorWidget<DefaultTextStyle>();
   return nearest ? nearest->style_.over(fallback) : fallback;

@@ -19,7 +19,9 @@ struct TextStyle {
 
   // This style with the unset fields taken from `fallback`.
   TextStyle over(const TextStyle& fallback) const {
-    return {size ? size : fallback.size, weight ? weight : fallback.weight, color ? color : fallback.color};
+    return {.size = size ? size : fallback.size,
+            .weight = weight ? weight : fallback.weight,
+            .color = color ? color : fallback.color};
   }
   double sizeOr(double v) const { return size.value_or(v); }
 };

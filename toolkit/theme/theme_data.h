@@ -9,12 +9,12 @@ namespace tk {
 
 // Material Design 3's type scale (sizes in logical pixels).
 struct TypeScale {
-  TextStyle headlineSmall{24.0, 400, std::nullopt};  // dialog titles
-  TextStyle titleLarge{22.0, 400, std::nullopt};     // top bar titles
-  TextStyle titleMedium{16.0, 500, std::nullopt};
-  TextStyle bodyLarge{16.0, 400, std::nullopt};
-  TextStyle bodyMedium{14.0, 400, std::nullopt};  // default text, dialog content, transient messages
-  TextStyle labelLarge{14.0, 500, std::nullopt};  // text buttons
+  TextStyle headlineSmall{.size = 24.0, .weight = 400};  // dialog titles
+  TextStyle titleLarge{.size = 22.0, .weight = 400};     // top bar titles
+  TextStyle titleMedium{.size = 16.0, .weight = 500};
+  TextStyle bodyLarge{.size = 16.0, .weight = 400};
+  TextStyle bodyMedium{.size = 14.0, .weight = 400};  // default text, dialog content, transient messages
+  TextStyle labelLarge{.size = 14.0, .weight = 500};  // text buttons
 };
 
 struct ThemeData {
@@ -23,8 +23,8 @@ struct ThemeData {
   // Top bar fill: primary, on which white reaches 6.43:1 and 0xFFFAEBD7 5.49:1 for the brand seed (WCAG),
   // where Material's default surface would hide the screens' white titles.
   Color appBarBackground;
-  Color appBarForeground;              // default icon and title colour on the bar: onPrimary
-  Color scrim;                         // behind modal dialogs: black at 54%
+  Color appBarForeground;  // default icon and title colour on the bar: onPrimary
+  Color scrim;             // behind modal dialogs: black at 54%
 
   // The light theme whose colour scheme Material Design 3 derives from `seed`.
   static ThemeData light(Color seed);

@@ -20,7 +20,8 @@ using testing::HeadlessHost;
 std::vector<std::string> drawAndCollectErrors(const std::string& asset, Color* centre = nullptr) {
   ::testing::internal::CaptureStderr();
   {
-    HeadlessHost host(HeadlessHost::Options{TOKBELL_TOOLKIT_TEST_DIR "/painting", {40, 40}});
+    HeadlessHost host(
+        HeadlessHost::Options{.asset_dir = TOKBELL_TOOLKIT_TEST_DIR "/painting", .size = {40, 40}});
     host.runApp(make<ColoredBox>(kWhite, make<SvgPicture>(asset, 40, 40)));
     host.pump(testing::kFrameInterval);
     if (centre) *centre = host.pixel(20, 20);

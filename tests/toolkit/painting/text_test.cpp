@@ -46,14 +46,15 @@ TEST(ShapedText, ShapedOncePerTextAndFont) {
   };
   const Other others[] = {
       {"text", "当前功德: 8", kMerit},
-      {"size", "当前功德: 7", TextStyle{21.0, 500, tk::kBlack}},
-      {"weight", "当前功德: 7", TextStyle{20.0, 700, tk::kBlack}},
+      {"size", "当前功德: 7", TextStyle{.size = 21.0, .weight = 500, .color = tk::kBlack}},
+      {"weight", "当前功德: 7", TextStyle{.size = 20.0, .weight = 700, .color = tk::kBlack}},
   };
   for (const auto& other : others) {
     SCOPED_TRACE(other.why);
     EXPECT_NE(shapedText(other.text, other.style), merit);
   }
-  EXPECT_EQ(shapedText("当前功德: 7", TextStyle{20.0, 500, tk::kWhite}), merit) << "colour is not shaped";
+  EXPECT_EQ(shapedText("当前功德: 7", TextStyle{.size = 20.0, .weight = 500, .color = tk::kWhite}), merit)
+      << "colour is not shaped";
 }
 
 std::vector<unsigned char> pixels(cairo_surface_t* surface) {
@@ -112,7 +113,7 @@ TEST(Text, WrapsWithinAGivenWidthAndPaintsInsideIt) {
           make<Text>("W", TextStyle{}, Key("line")),
           make<SizedBox>(200, -1, make<Text>(word, TextStyle{}, Key("narrow"))),
           make<Row>(std::vector<WidgetPtr>{make<Text>(word, TextStyle{}, Key("unbounded"))})},
-      Flex::Options{MainAxisAlignment::start, MainAxisSize::min, CrossAxisAlignment::start}));
+      Flex::Options{.main_axis_size = MainAxisSize::min, .cross_axis_alignment = CrossAxisAlignment::start}));
   host.settle();
 
   const Rect line = Host::rectOf(*host.findKey("line").at(0));

@@ -39,11 +39,11 @@ class PanelState : public StateOf<Panel> {
     for (const std::string& extra : extras)
       rows.push_back(
           make<Semantics>(SemanticsProperties(SemanticsRole::label), make<Text>(extra), Key(extra)));
-    return make<Padding>(
-        EdgeInsets::all(10),
-        make<Semantics>(SemanticsProperties(SemanticsRole::group, "panel"),
-                        make<Column>(rows, Flex::Options{MainAxisAlignment::start, MainAxisSize::min,
-                                                         CrossAxisAlignment::start})));
+    return make<Padding>(EdgeInsets::all(10),
+                         make<Semantics>(SemanticsProperties(SemanticsRole::group, "panel"),
+                                         make<Column>(rows, Flex::Options{.main_axis_size = MainAxisSize::min,
+                                                                          .cross_axis_alignment =
+                                                                              CrossAxisAlignment::start})));
   }
   void change(const std::function<void()>& what) { setState(what); }
 
@@ -85,7 +85,7 @@ class SemanticsTree : public ::testing::Test {
     host.pump(testing::kFrameInterval);
   }
 
-  testing::HeadlessHost host{testing::HeadlessHost::Options{{}, {400, 300}}};
+  testing::HeadlessHost host{testing::HeadlessHost::Options{.size = {400, 300}}};
   PanelState* panel = nullptr;
 };
 

@@ -16,11 +16,12 @@ namespace tk {
 namespace {
 
 TEST(Input, InnermostRegionTakesTheTapAndReleaseOutsideCancels) {
-  testing::HeadlessHost host(testing::HeadlessHost::Options{{}, {200, 200}});
+  testing::HeadlessHost host(testing::HeadlessHost::Options{.size = {200, 200}});
   std::string log;
   auto inner = make<TapRegion>(
-      TapRegion::Callbacks{[&](Offset at) { log += "down(" + std::to_string(int(at.x)) + ")"; },
-                           [&] { log += "inner"; }, [&] { log += "cancel"; }},
+      TapRegion::Callbacks{.on_down = [&](Offset at) { log += "down(" + std::to_string(int(at.x)) + ")"; },
+                           .on_tap = [&] { log += "inner"; },
+                           .on_cancel = [&] { log += "cancel"; }},
       make<SizedBox>(50, 50));
   auto outer = gestureDetector([&] { log += "outer"; }, make<Center>(inner));
   host.runApp(outer);
@@ -38,7 +39,7 @@ TEST(Input, InnermostRegionTakesTheTapAndReleaseOutsideCancels) {
 }
 
 TEST(Input, TranslateMovesPixelsButNotTheTapArea) {
-  testing::HeadlessHost host(testing::HeadlessHost::Options{{}, {100, 100}});
+  testing::HeadlessHost host(testing::HeadlessHost::Options{.size = {100, 100}});
   int taps = 0;
   host.runApp(make<Stack>(
       std::vector<WidgetPtr>{
