@@ -3,10 +3,12 @@
 #   run   building and running the program (scripts/run.sh)
 #   test  all of run, plus building and running every test and benchmark (scripts/test.sh; the default)
 #   fuzz  all of test, plus clang with libFuzzer and the sanitizer runtimes (scripts/fuzz.sh)
-# Idempotent: when everything is present it only asks dpkg and returns.
+# Idempotent: when everything is present it only asks dpkg and returns. With --list as the second argument it
+# prints the role's packages, one a line, and installs nothing.
 set -euo pipefail
 
 role=${1:-test}
+action=${2:-install}
 
 run_packages=(
   # build
@@ -36,7 +38,19 @@ case "$role" in
   test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
   fuzz) packages=("${run_packages[@]}" "${test_packages[@]}" clang libclang-rt-dev) ;;
   *)
-    echo "usage: $0 [run|test|fuzz]" >&2
+    echo "usage: $0 [run|test|fuzz] [--list]" >&2
+    exit 2
+    ;;
+esac
+
+case "$action" in
+  install) ;;
+  --list)
+    printf '%s\n' "${packages[@]}"
+    exit 0
+    ;;
+  *)
+    echo "usage: $0 [run|test|fuzz] [--list]" >&2
     exit 2
     ;;
 esac
