@@ -1,11 +1,28 @@
-// Input: the Content-Type value up to the first newline (none when that line is empty), then the body.
+// Input: the Content-Type value up to the first newline (none when that line is empty), then the body. The
+// path runs from the response to the version text and on to what the update prompt shows of it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
+#include <glib.h>
+
+#include "app/util/shown_version.h"
 #include "app/util/upgrade_util.h"
 #include "plugins/http/library/utf8_text.h"
+
+namespace {
+
+// The characters of valid UTF-8 text, NUL included.
+std::vector<gunichar> utf32(const std::string& text) {
+  std::vector<gunichar> characters;
+  for (const char* at = text.data(); at < text.data() + text.size(); at = g_utf8_next_char(at))
+    characters.push_back(g_utf8_get_char(at));
+  return characters;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -24,6 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The answer is shown and compared as UTF-8 text, and has lost every lowercase v.
     if (tokbell::decodeUtf8Lossy(text) != text) std::abort();
     if (text.find('v') != std::string::npos) std::abort();
+    // What the prompt shows of it: UTF-8, within the limit and its ellipsis, nothing that steers text.
+    const std::string shown = tokbell::shownVersion(text);
+    if (tokbell::decodeUtf8Lossy(shown) != shown) std::abort();
+    std::size_t characters = 0;
+    for (const gunichar c : utf32(shown)) {
+      ++characters;
+      if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+          (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+        std::abort();
+    }
+    if (characters > tokbell::kShownVersionLength + 1) std::abort();
   }
   return 0;
 }
