@@ -25,8 +25,14 @@ struct Reply {
   std::string error;      // when not ok
 };
 
+// Text from the system (an error message, a path) need not be UTF-8; it is sent with U+FFFD in place of
+// what is not, rather than thrown out of the channel.
+inline std::string encoded(const nlohmann::json& message) {
+  return message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 inline std::string encodeCall(const MethodCall& call) {
-  return nlohmann::json{{"method", call.method}, {"args", call.args}}.dump();
+  return encoded({{"method", call.method}, {"args", call.args}});
 }
 
 inline std::optional<MethodCall> decodeCall(std::string_view bytes) {
@@ -38,11 +44,11 @@ inline std::optional<MethodCall> decodeCall(std::string_view bytes) {
 }
 
 inline std::string encodeSuccess(const nlohmann::json& result) {
-  return nlohmann::json{{"result", result}}.dump();
+  return encoded({{"result", result}});
 }
 
 inline std::string encodeError(std::string_view message) {
-  return nlohmann::json{{"error", std::string(message)}}.dump();
+  return encoded({{"error", std::string(message)}});
 }
 
 inline std::optional<Reply> decodeReply(std::string_view bytes) {

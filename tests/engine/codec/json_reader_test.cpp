@@ -124,4 +124,17 @@ TEST(MethodCodec, DecodesOnlyMessagesWithinTheLimits) {
   EXPECT_EQ(reply->result, json::parse(limit));
 }
 
+// Checks that a message with text that is not UTF-8 is sent with U+FFFD in its place instead of throwing.
+TEST(MethodCodec, EncodesTextThatIsNotUtf8WithReplacements) {
+  const auto error = tb::codec::decodeReply(tb::codec::encodeError("cannot open /music/\xFF.mp3"));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->error, "cannot open /music/\uFFFD.mp3");
+  const auto call = tb::codec::decodeCall(tb::codec::encodeCall({"open", json{{"url", "\xC0\xAF"}}}));
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call->args["url"], "\uFFFD\uFFFD");
+  const auto result = tb::codec::decodeReply(tb::codec::encodeSuccess(json::array({"\xE4\xB8"})));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->result, json::array({"\uFFFD"}));
+}
+
 }  // namespace
