@@ -16,6 +16,7 @@
 #include "toolkit/material/navigator.h"
 #include "toolkit/material/scaffold.h"
 #include "toolkit/material/scaffold_messenger.h"
+#include "toolkit/material/tooltip.h"
 #include "toolkit/painting/svg_picture.h"
 #include "toolkit/painting/text.h"
 #include "toolkit/semantics/semantics.h"
@@ -31,17 +32,20 @@ constexpr double kMeritStripHeight = 20;
 constexpr double kSquareMargin = 7;
 
 // A white square holding a 15x15 picture; the square and its margin take the press, the ink covers the
-// square only. The picture says nothing to a screen reader, so `semantics` names the button.
+// square only. The picture says nothing to a screen reader, so `semantics` names the button; its tooltip
+// shows the name.
 tk::WidgetPtr squareButton(const std::string& asset, std::function<void()> on_tap, const std::string& key,
                            tk::SemanticsProperties semantics) {
   auto square = tk::make<tk::DecoratedBox>(
       tk::BoxDecoration{.color = tk::kWhite, .border_color = tk::kWhite, .border_width = 1, .radius = 4},
       tk::make<tk::Padding>(tk::EdgeInsets::all(8), tk::make<tk::SvgPicture>(asset, 15, 15)));
+  const std::string name = semantics.name;
   return tk::make<tk::Semantics>(
       std::move(semantics),
-      tk::make<tk::InkWell>(
-          std::move(on_tap), tk::make<tk::Padding>(tk::EdgeInsets::all(kSquareMargin), square),
-          tk::InkStyle{.radius = 4, .inset = tk::EdgeInsets::all(kSquareMargin)}, tk::Key(key)));
+      tk::make<tk::Tooltip>(
+          name, tk::make<tk::InkWell>(
+                    std::move(on_tap), tk::make<tk::Padding>(tk::EdgeInsets::all(kSquareMargin), square),
+                    tk::InkStyle{.radius = 4, .inset = tk::EdgeInsets::all(kSquareMargin)}, tk::Key(key))));
 }
 
 tk::SemanticsProperties button(std::string name) {

@@ -9,6 +9,7 @@
 #include "toolkit/layout/sized_box.h"
 #include "toolkit/material/ink_well.h"
 #include "toolkit/material/navigator.h"
+#include "toolkit/material/tooltip.h"
 #include "toolkit/painting/text.h"
 #include "toolkit/semantics/semantics.h"
 #include "toolkit/theme/theme.h"
@@ -38,11 +39,12 @@ WidgetPtr IconButton::build(BuildContext& context) const {
   const double ink = icon_size_ + 16;
   const double extent = std::max(ink, kMinTapTarget);
   auto icon = make<SizedBox>(extent, extent, make<Center>(make<SizedBox>(icon_size_, icon_size_, icon_)));
-  return make<Semantics>(SemanticsProperties(SemanticsRole::button, name_),
-                         make<InkWell>(on_pressed_, icon,
-                                       InkWell::Style{.circular = true,
-                                                      .content = Theme::of(context).appBarForeground,
-                                                      .inset = EdgeInsets::all((extent - ink) / 2)}));
+  return make<Semantics>(
+      SemanticsProperties(SemanticsRole::button, name_),
+      make<Tooltip>(name_, make<InkWell>(on_pressed_, icon,
+                                         InkWell::Style{.circular = true,
+                                                        .content = Theme::of(context).appBarForeground,
+                                                        .inset = EdgeInsets::all((extent - ink) / 2)})));
 }
 
 namespace {

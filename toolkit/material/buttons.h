@@ -25,8 +25,8 @@ class TextButton : public StatelessWidget {
 };
 
 // An icon of `icon_size` with 8 pixels around it and a circular ripple. An icon says nothing to a screen
-// reader, so the button is given its name. It sits on a bar: its state layers are in the bar's foreground
-// colour.
+// reader, so the button is given its name, which its tooltip also shows. It sits on a bar: its state layers
+// are in the bar's foreground colour.
 class IconButton : public StatelessWidget {
  public:
   IconButton(std::string name, WidgetPtr icon, double icon_size, std::function<void()> on_pressed,

@@ -15,6 +15,7 @@ struct TypeScale {
   TextStyle bodyLarge{.size = 16.0, .weight = 400};
   TextStyle bodyMedium{.size = 14.0, .weight = 400};  // default text, dialog content, transient messages
   TextStyle labelLarge{.size = 14.0, .weight = 500};  // text buttons
+  TextStyle bodySmall{.size = 12.0, .weight = 400};   // tooltips
 };
 
 struct ThemeData {

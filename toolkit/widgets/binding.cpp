@@ -130,6 +130,8 @@ void WidgetsBinding::handlePointer(const TbPointerEvent& event) {
                       : std::optional<Offset>(Offset{event.x, event.y}));
   if (pointer_.updateHover(root_.get())) frames_.scheduleFrame();
   if (event.phase == TB_POINTER_DOWN && event.button == 1) {
+    ++presses_;
+    frames_.scheduleFrame();  // a press hides a tooltip
     focus_.pointerPressed();
     flushLayout();
   }
@@ -138,6 +140,8 @@ void WidgetsBinding::handlePointer(const TbPointerEvent& event) {
 
 bool WidgetsBinding::handleKey(const TbKeyEvent& event) {
   if (event.phase != TB_KEY_DOWN) return false;
+  ++presses_;
+  frames_.scheduleFrame();  // a key hides a tooltip
   focus_.keyboardUsed();
   flushLayout();
   return focus_.handleKey(event, root_.get());

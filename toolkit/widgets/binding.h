@@ -49,6 +49,8 @@ class WidgetsBinding {
 
   void handlePointer(const TbPointerEvent& event);
   bool handleKey(const TbKeyEvent& event);
+  // Pointer presses and key presses so far: a tooltip hides at the next one.
+  long presses() const { return presses_; }
 
   void setSemanticsEnabled(bool enabled);
   // Runs a node's action or moves the focus to it; false when the node or its action is not there.
@@ -72,6 +74,7 @@ class WidgetsBinding {
   Size view_size_{1280, 720};
   double device_scale_ = 1;
   double text_scale_ = 1;
+  long presses_ = 0;
 };
 
 }  // namespace tk

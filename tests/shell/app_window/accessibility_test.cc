@@ -173,8 +173,9 @@ class AccessibilityTest : public ::testing::Test {
     ASSERT_TRUE(application_) << "the program never joined the accessibility bus: " << app_->standardError();
     ASSERT_TRUE(runUntil([&] { return find(ATSPI_ROLE_PUSH_BUTTON, "木鱼") != nullptr; }, kStartLimit))
         << "no woodblock in the tree: " << describe();
-    std::vector<Window> windows = x_->windowsOf(app_->pid());
-    ASSERT_EQ(windows.size(), 1u);
+    // The tree may be read before the window is mapped.
+    std::vector<Window> windows;
+    ASSERT_TRUE(runUntil([&] { return (windows = x_->windowsOf(app_->pid())).size() == 1; }, kStartLimit));
     window_ = windows.front();
   }
 

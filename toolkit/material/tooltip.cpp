@@ -1,0 +1,110 @@
+// The layer follows the binding's hovered and focused regions at each paint; a timer asks for the frame at
+// which the delay has passed.
+#include "toolkit/material/tooltip.h"
+
+#include <algorithm>
+#include <optional>
+
+#include <pango/pangocairo.h>
+
+#include "toolkit/layout/decorated_box.h"
+#include "toolkit/painting/text.h"
+#include "toolkit/widgets/binding.h"
+
+namespace tk {
+
+namespace {
+
+// Material 3 plain tooltip metrics, in logical pixels.
+constexpr double kHeight = 24, kPadding = 8, kRadius = 4, kGap = 4, kMargin = 4;
+
+Element* tooltipAbove(Element* element) {
+  for (Element* e = element; e; e = e->parent())
+    if (dynamic_cast<const Tooltip*>(&e->widget())) return e;
+  return nullptr;
+}
+
+class TooltipLayerElement : public RenderElement {
+ public:
+  using RenderElement::RenderElement;
+
+  void unmount() override {
+    stopTimer();
+    RenderElement::unmount();
+  }
+
+  // The tooltip element that shows now, if any; follows the pointer and the focus as they move.
+  Element* showing() {
+    WidgetsBinding& binding = WidgetsBinding::instance();
+    Element* focused = binding.focus().focused();
+    Element* wanted = focused && binding.focus().showsRing(focused) ? tooltipAbove(focused) : nullptr;
+    const bool by_focus = wanted != nullptr;
+    if (!wanted) wanted = tooltipAbove(binding.pointer().hovered());
+    if (wanted != target_) {
+      target_ = wanted;
+      since_ = uiLoop().now();
+      // The key that moved the focus shows its tooltip; a press that came with the pointer hides it.
+      presses_ = by_focus ? binding.presses() : seen_presses_;
+      stopTimer();
+      if (target_)
+        timer_ = uiLoop().startTimer(kTooltipDelay, Repeat::once, [this] {
+          timer_.reset();
+          WidgetsBinding::instance().frames().scheduleFrame();
+        });
+    }
+    seen_presses_ = binding.presses();
+    if (!target_ || binding.presses() != presses_ || uiLoop().now() - since_ < kTooltipDelay) return nullptr;
+    return target_;
+  }
+
+ private:
+  void stopTimer() {
+    if (timer_) uiLoop().cancelTimer(*timer_);
+    timer_.reset();
+  }
+
+  Element* target_ = nullptr;  // compared only, never used unless found again in the live tree
+  TimePoint since_{0};
+  long presses_ = 0;       // the presses when it was last allowed to show
+  long seen_presses_ = 0;  // the presses at the last paint
+  std::optional<TimerId> timer_;
+};
+
+}  // namespace
+
+std::unique_ptr<Element> TooltipLayer::createElement(WidgetPtr self) const {
+  return std::make_unique<TooltipLayerElement>(std::move(self));
+}
+
+void TooltipLayer::paint(RenderElement& self, cairo_t* cr, Offset origin) const {
+  self.paintChildren(cr, origin);
+  Element* target = static_cast<TooltipLayerElement&>(self).showing();
+  if (!target) return;
+  const auto& message = static_cast<const Tooltip&>(target->widget()).message();
+  PangoLayout* layout = shapedText(message, style_.text);
+  PangoRectangle extents;
+  pango_layout_get_pixel_extents(layout, nullptr, &extents);
+  const double width = extents.width + 2 * kPadding, height = std::max<double>(kHeight, extents.height);
+
+  // Centred above the control, or below it when there is no room above; never past the layer's edges.
+  const Offset at = target->globalOffset() - self.globalOffset() + origin;
+  const Size control = target->size(), bounds = self.size();
+  double x = at.x + (control.width - width) / 2;
+  double y = at.y - kGap - height;
+  if (y < origin.y + kMargin) y = at.y + control.height + kGap;
+  x = std::clamp(x, origin.x + kMargin,
+                 std::max(origin.x + kMargin, origin.x + bounds.width - kMargin - width));
+  y = std::clamp(y, origin.y + kMargin,
+                 std::max(origin.y + kMargin, origin.y + bounds.height - kMargin - height));
+
+  cairo_save(cr);
+  roundedRectPath(cr, {x, y, width, height}, kRadius);
+  style_.background.setSource(cr);
+  cairo_fill(cr);
+  style_.text.color.value_or(kWhite).setSource(cr);
+  cairo_move_to(cr, x + kPadding, y + (height - extents.height) / 2);
+  pango_cairo_show_layout(cr, layout);
+  cairo_restore(cr);
+}
+
+}  // namespace tk
