@@ -28,7 +28,8 @@ typedef enum {
 /* A reply to a message; `reply` is NULL (size 0) when no plugin handles the channel. */
 typedef void (*TbReplyFn)(const uint8_t* reply, size_t size, void* user_data);
 
-/* What assistive technologies see of one control. */
+/* What assistive technologies see of one control. The tree holds the topmost screen only: an open dialog
+ * hides what lies beneath it, as a modal window would. */
 typedef enum {
   TB_SEMANTICS_ROLE_GROUP, /* holds other nodes and says nothing itself */
   TB_SEMANTICS_ROLE_BUTTON,
@@ -39,16 +40,19 @@ typedef enum {
   TB_SEMANTICS_ROLE_IMAGE,
   TB_SEMANTICS_ROLE_DIALOG,
   TB_SEMANTICS_ROLE_ALERT,
-  TB_SEMANTICS_ROLE_STATUS, /* a message that is announced when it appears or changes */
+  TB_SEMANTICS_ROLE_STATUS, /* a transient message */
 } TbSemanticsRole;
 
 enum {
   TB_SEMANTICS_STATE_FOCUSABLE = 1u << 0,
-  TB_SEMANTICS_STATE_FOCUSED = 1u << 1, /* the one node with the keyboard focus (and its ring) */
+  /* The one node with the keyboard focus and its ring; a dialog that opened while no ring showed holds it
+   * itself. At most one node has it. */
+  TB_SEMANTICS_STATE_FOCUSED = 1u << 1,
   TB_SEMANTICS_STATE_CHECKED = 1u << 2,
   TB_SEMANTICS_STATE_DISABLED = 1u << 3,
   TB_SEMANTICS_STATE_MODAL = 1u << 4,
-  TB_SEMANTICS_STATE_LIVE = 1u << 5, /* changes of its name are announced politely */
+  /* Its new names are news: the library itself asks the host to announce them (see announce). */
+  TB_SEMANTICS_STATE_LIVE = 1u << 5,
 };
 
 typedef enum {
@@ -76,7 +80,8 @@ typedef struct {
 
 /* What changed since the last update. `nodes` holds every node that is new or differs in any field (a parent
  * lists its children again when they change), parents before children; `removed` the ids that are gone. The
- * nodes whose id is listed in `roots` hang directly below the view. */
+ * nodes whose id is listed in `roots` (always the whole list) hang directly below the view. A frame that
+ * changes nothing sends no update. */
 typedef struct {
   const TbSemanticsNode* nodes;
   size_t node_count;
@@ -106,7 +111,8 @@ typedef struct {
   /* The asset bundle's folder (the one holding "assets/"), an absolute path owned by the host. */
   const char* (*asset_dir)(void* host);
   /* Hands over the changes of the semantics tree, once semantics are enabled (see semantics_enabled). The
-   * first update after enabling holds every node. */
+   * first update after enabling holds every node. Called from inside draw(), after layout, like announce:
+   * neither may call back into the library. */
   void (*update_semantics)(void* host, const TbSemanticsUpdate* update);
   /* Asks assistive technologies to speak `message` (UTF-8) without moving the focus. */
   void (*announce)(void* host, const char* message);

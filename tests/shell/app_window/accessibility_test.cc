@@ -368,6 +368,14 @@ TEST_F(AccessibilityTest, TabMovesTheFocusedObjectWithTheRing) {
   EXPECT_TRUE(runUntil([&] { return focusedNames() == std::vector<std::string>{"重置功德"}; }));
   EXPECT_TRUE(runUntil([&] { return heard_.contains("object:state-changed:focused|木鱼|0|"); }));
   EXPECT_TRUE(runUntil([&] { return x_->capture(around) != unringed; })) << "the ring is drawn around it";
+
+  // A screen reader moves the focus too, and the ring goes with it.
+  AtspiComponent* about = atspi_accessible_get_component_iface(find(ATSPI_ROLE_PUSH_BUTTON, "关于").get());
+  ASSERT_TRUE(about);
+  EXPECT_TRUE(atspi_component_grab_focus(about, nullptr));
+  g_object_unref(about);
+  EXPECT_TRUE(runUntil([&] { return focusedNames() == std::vector<std::string>{"关于"}; }));
+  EXPECT_TRUE(runUntil([&] { return x_->capture(around) == unringed; })) << "the ring left the reset button";
 }
 
 }  // namespace
