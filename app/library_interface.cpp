@@ -20,6 +20,18 @@ void draw(cairo_t* cr, double width, double height, double scale, int64_t frame_
   tk::WidgetsBinding::instance().drawFrame(cr, {width, height}, scale, tk::TimePoint{frame_time_us});
 }
 
+int prepare_frame(double width, double height, double scale, int64_t frame_time_us, TbRect* damage,
+                  int capacity) {
+  const auto changed =
+      tk::WidgetsBinding::instance().prepareFrame({width, height}, scale, tk::TimePoint{frame_time_us});
+  if (!changed || changed->size() > static_cast<std::size_t>(capacity)) return -1;
+  for (std::size_t i = 0; i < changed->size(); ++i) {
+    const tk::Rect& rect = (*changed)[i];
+    damage[i] = {rect.left, rect.top, rect.width, rect.height};
+  }
+  return static_cast<int>(changed->size());
+}
+
 void pointer(const TbPointerEvent* event) {
   tk::WidgetsBinding::instance().handlePointer(*event);
 }
@@ -59,7 +71,8 @@ const TbLibraryInterface kInterface{TB_LIBRARY_INTERFACE_VERSION,
                                     semanticsEnabled,
                                     semanticsAction,
                                     semanticsFocus,
-                                    textScaleChanged};
+                                    textScaleChanged,
+                                    prepare_frame};
 
 }  // namespace
 

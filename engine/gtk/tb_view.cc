@@ -1,6 +1,7 @@
 // The view: starts the application library once realized, draws its frames and delivers its input.
 #include "tokbell_engine/tb_view.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/core/tb_plugin_registrar-private.h"
@@ -32,7 +33,6 @@ struct _TbView {
   ViewInput* input;                   // (owned) pointer and key state
   guint tick_id;                      // the frame-clock tick callback, 0 while no frame is asked for
   gboolean frame_requested;           // the library asked for a frame not drawn yet
-  gboolean in_draw;                   // inside the library's draw()
   gboolean allocated;                 // a size was allocated at least once
   int reported_width;                 // the size and scale last told to the library
   int reported_height;                // (see reported_width)
@@ -98,11 +98,37 @@ static void set_cursor_cb(void* target, TbCursor cursor) {
   apply_cursor(self);
 }
 
-// Implements GtkTickCallback: keeps the frame clock running while the library asks for frames.
-static gboolean tick_cb(GtkWidget* widget, GdkFrameClock*, gpointer) {
+// The most rectangles a frame repaints one by one; more are repainted as the whole view.
+constexpr int kDamageCapacity = 16;
+
+// Gets the library's frame ready and repaints only what it changes.
+static void prepare_frame(TbView* self, GdkFrameClock* clock) {
+  GtkWidget* widget = GTK_WIDGET(self);
+  TbRect damage[kDamageCapacity];
+  const int count = self->library->prepare_frame(
+      gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget),
+      gtk_widget_get_scale_factor(widget), gdk_frame_clock_get_frame_time(clock), damage, kDamageCapacity);
+  if (count < 0) {
+    gtk_widget_queue_draw(widget);
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    const int left = static_cast<int>(std::floor(damage[i].x));
+    const int top = static_cast<int>(std::floor(damage[i].y));
+    gtk_widget_queue_draw_area(widget, left, top,
+                               static_cast<int>(std::ceil(damage[i].x + damage[i].width)) - left,
+                               static_cast<int>(std::ceil(damage[i].y + damage[i].height)) - top);
+  }
+}
+
+// Implements GtkTickCallback: keeps the frame clock running while the library asks for frames, and gets
+// each asked-for frame ready before the clock paints.
+static gboolean tick_cb(GtkWidget* widget, GdkFrameClock* clock, gpointer) {
   TbView* self = TB_VIEW(widget);
   if (self->frame_requested) {
-    gtk_widget_queue_draw(widget);
+    // Cleared first: the frame may ask for the next one (a running animation).
+    self->frame_requested = FALSE;
+    prepare_frame(self, clock);
     return G_SOURCE_CONTINUE;
   }
   // A whole frame passed without a request: the clock may stop until the next one.
@@ -113,9 +139,8 @@ static gboolean tick_cb(GtkWidget* widget, GdkFrameClock*, gpointer) {
 // Implements the host's schedule_frame for this view.
 static void request_frame_cb(void* target) {
   TbView* self = TB_VIEW(target);
+  // Served by the next tick of the frame clock, which asks the library what to repaint.
   self->frame_requested = TRUE;
-  // A request made inside draw() is served by the next tick, not by a redraw of the frame being drawn.
-  if (!self->in_draw) gtk_widget_queue_draw(GTK_WIDGET(self));
   if (self->tick_id == 0)
     self->tick_id = gtk_widget_add_tick_callback(GTK_WIDGET(self), tick_cb, nullptr, nullptr);
 }
@@ -248,11 +273,8 @@ static gboolean tb_view_draw(GtkWidget* widget, cairo_t* cr) {
   GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
   const int64_t frame_time =
       clock != nullptr ? gdk_frame_clock_get_frame_time(clock) : g_get_monotonic_time();
-  self->frame_requested = FALSE;
-  self->in_draw = TRUE;
   self->library->draw(cr, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget),
                       gtk_widget_get_scale_factor(widget), frame_time);
-  self->in_draw = FALSE;
   self->frames_drawn++;
   tb::EngineHost::instance().frameDrawn();
   return TRUE;

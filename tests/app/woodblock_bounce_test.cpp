@@ -1,13 +1,21 @@
 // What the woodblock prints and where it is drawn, frame by frame on the fake clock.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <utility>
 #include <vector>
 
 #include "app/home/woodblock_bounce.h"
 #include "tests/app/app_fixture.h"
+
+namespace tk {
+void PrintTo(const Rect& rect, std::ostream* out) {
+  *out << "(" << rect.left << ", " << rect.top << ") " << rect.width << "x" << rect.height;
+}
+}  // namespace tk
 
 namespace tokbell::testing {
 namespace {
@@ -143,6 +151,45 @@ TEST_F(Bounce, TheWoodblockIsShiftedOnlyMidBounce) {
   EXPECT_LT(topOfDrawing(), resting) << "raised mid-bounce";
   host_->settle();
   EXPECT_EQ(topOfDrawing(), resting) << "back in place at -10.0";
+}
+
+// The woodblock's rectangle drawn `up` pixels higher, as the view repaints it: with a 2-pixel margin for
+// antialiasing, out to whole pixels.
+tk::Rect repainted(tk::Rect still, double up) {
+  const double left = std::floor(still.left - 2), top = std::floor(still.top - up - 2);
+  return {left, top, std::ceil(still.left + still.width + 2) - left,
+          std::ceil(still.top - up + still.height + 2) - top};
+}
+
+// Checks that each frame inside a bounce repaints only where the woodblock was and where it is now, and the
+// frame that puts it back only those two places too.
+TEST_F(Bounce, BounceFramesRepaintOnlyTheWoodblocksOldAndNewPlace) {
+  start();
+  host_->settle();
+  const tk::Rect still = HeadlessHost::rectOf(*host_->findKey("woodblock").at(0));
+  tapWoodblock();
+  host_->pump(kFrameInterval);  // the tap's frame: the count and the buttons' state change too
+  host_->takeOutputLines();
+  double previous = 0;  // how high the woodblock was drawn in the frame before
+  int checked = 0;
+  while (host_->frameRequested()) {
+    host_->pump(kFrameInterval);
+    const Lines lines = host_->takeOutputLines();
+    if (lines.empty()) continue;  // a frame without a rebuild of the woodblock
+    SCOPED_TRACE(lines.front());
+    // Drawn at its place at both ends of the bounce.
+    const double offset = lines.front() == "-10.0" ? 0 : -std::strtod(lines.front().c_str(), nullptr);
+    const auto& damage = host_->lastDamage();
+    ASSERT_TRUE(damage.has_value()) << "the whole view was repainted";
+    const std::vector<tk::Rect> expected =
+        offset == previous ? std::vector<tk::Rect>{repainted(still, offset)}
+                           : std::vector<tk::Rect>{repainted(still, previous), repainted(still, offset)};
+    EXPECT_EQ(*damage, expected);
+    previous = offset;
+    ++checked;
+  }
+  EXPECT_GE(checked, 5) << "a bounce lasts several frames";
+  EXPECT_EQ(previous, 0) << "the woodblock ended at its place";
 }
 
 }  // namespace

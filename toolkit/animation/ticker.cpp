@@ -12,7 +12,7 @@ void Ticker::start() {
   start_ = frames.inFrame() ? std::optional(frames.frameTime()) : std::nullopt;
   active_ = true;
   frames.addListener(this);
-  frames.scheduleFrame();
+  frames.scheduleUpdateFrame();
 }
 
 void Ticker::onFrame(TimePoint frame_time) {

@@ -11,6 +11,10 @@ Size TapRegion::layout(RenderElement& self, const BoxConstraints& constraints) c
   return RenderWidget::layout(self, constraints);
 }
 
+int TapRegion::paintedState(const RenderElement& self) const {
+  return WidgetsBinding::instance().focus().showsRing(&self) ? 1 : 0;
+}
+
 void TapRegion::paint(RenderElement& self, cairo_t* cr, Offset origin) const {
   self.paintChildren(cr, origin);
   if (!WidgetsBinding::instance().focus().showsRing(&self)) return;

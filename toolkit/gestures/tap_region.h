@@ -34,6 +34,9 @@ class TapRegion : public RenderWidget, public TapTarget {
   }
   // Paints the child, and the focus ring while the region has a visible focus.
   void paint(RenderElement& self, cairo_t* cr, Offset origin) const override;
+  // The focus ring.
+  bool paintsItself() const override { return true; }
+  int paintedState(const RenderElement& self) const override;
 
  private:
   Callbacks callbacks_;

@@ -21,6 +21,7 @@ class DecoratedBox : public SingleChildRenderWidget {
   DecoratedBox(BoxDecoration decoration, WidgetPtr child, Key key = {})
       : SingleChildRenderWidget(std::move(child), std::move(key)), decoration_(decoration) {}
   void paint(RenderElement& self, cairo_t* cr, Offset origin) const override;
+  bool paintsItself() const override { return true; }
   const BoxDecoration& decoration() const { return decoration_; }
 
  private:

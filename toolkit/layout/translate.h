@@ -12,6 +12,7 @@ class Translate : public SingleChildRenderWidget {
   void paint(RenderElement& self, cairo_t* cr, Offset origin) const override {
     self.paintChildren(cr, origin + by_);
   }
+  Offset childPaintShift() const override { return by_; }
   Offset by() const { return by_; }
 
  private:

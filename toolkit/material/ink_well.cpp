@@ -27,18 +27,25 @@ class RipplePainter : public SingleChildRenderWidget {
         content_(content),
         now_(now) {}
 
+  bool paintsItself() const override { return true; }
+  int paintedState(const RenderElement& self) const override { return static_cast<int>(layerOf(self)); }
+
   void paint(RenderElement& self, cairo_t* cr, Offset origin) const override {
     self.paintChildren(cr, origin);
-    // The painter's parent is the well's tap region, whose hover, focus and press the binding tracks.
-    const Element* region = self.parent();
-    const WidgetsBinding& binding = WidgetsBinding::instance();
     double layer = 0;
-    if (binding.pointer().pressed() == region)
-      layer = kPressLayerOpacity;
-    else if (binding.focus().showsRing(region))
-      layer = kFocusLayerOpacity;
-    else if (binding.pointer().hovered() == region)
-      layer = kHoverLayerOpacity;
+    switch (layerOf(self)) {
+      case Layer::none:
+        break;
+      case Layer::hover:
+        layer = kHoverLayerOpacity;
+        break;
+      case Layer::focus:
+        layer = kFocusLayerOpacity;
+        break;
+      case Layer::press:
+        layer = kPressLayerOpacity;
+        break;
+    }
     if (ripples_.empty() && layer == 0) return;
 
     const EdgeInsets& inset = style_.inset;
@@ -73,6 +80,17 @@ class RipplePainter : public SingleChildRenderWidget {
   }
 
  private:
+  enum class Layer { none, hover, focus, press };
+  // The painter's parent is the well's tap region, whose hover, focus and press the binding tracks.
+  static Layer layerOf(const RenderElement& self) {
+    const Element* region = self.parent();
+    const WidgetsBinding& binding = WidgetsBinding::instance();
+    if (binding.pointer().pressed() == region) return Layer::press;
+    if (binding.focus().showsRing(region)) return Layer::focus;
+    if (binding.pointer().hovered() == region) return Layer::hover;
+    return Layer::none;
+  }
+
   std::vector<Ripple> ripples_;
   InkWell::Style style_;
   Color color_;

@@ -121,12 +121,22 @@ void HeadlessHost::scheduleFrame() {
 void HeadlessHost::drawFrame() {
   const int width = static_cast<int>(std::ceil(options_.size.width * options_.device_scale));
   const int height = static_cast<int>(std::ceil(options_.size.height * options_.device_scale));
-  if (!surface_) surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  const bool fresh = !surface_;
+  if (fresh) surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  auto& binding = WidgetsBinding::instance();
+  // Like the engine's view: only the damaged part is repainted, over the pixels of the frames before.
+  auto damage = binding.prepareFrame(options_.size, options_.device_scale, loop_.now());
+  if (fresh) damage.reset();
+  last_damage_ = damage;
   cairo_t* cr = cairo_create(surface_);
+  cairo_scale(cr, options_.device_scale, options_.device_scale);
+  if (damage) {
+    for (const Rect& rect : *damage) cairo_rectangle(cr, rect.left, rect.top, rect.width, rect.height);
+    cairo_clip(cr);
+  }
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
-  cairo_scale(cr, options_.device_scale, options_.device_scale);
-  WidgetsBinding::instance().drawFrame(cr, options_.size, options_.device_scale, loop_.now());
+  binding.drawFrame(cr, options_.size, options_.device_scale, loop_.now());
   cairo_destroy(cr);
   cairo_surface_flush(surface_);
 }

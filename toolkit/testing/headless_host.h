@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,6 +60,8 @@ class HeadlessHost {
   // Pumps until no frame is asked for (at most `limit`).
   void settle(Duration limit = Duration{10000000});
   bool frameRequested() const { return frame_timer_ != 0; }
+  // The part of the view the last frame repainted, as the library reported it; nothing for the whole view.
+  const std::optional<std::vector<Rect>>& lastDamage() const { return last_damage_; }
   long framesDrawn() const;
 
   // Finders over the element tree, in tree order.
@@ -116,6 +119,7 @@ class HeadlessHost {
   TbMessenger* messenger_ = nullptr;
   cairo_surface_t* surface_ = nullptr;
   TimerId frame_timer_ = 0;
+  std::optional<std::vector<Rect>> last_damage_;
   TbCursor cursor_ = TB_CURSOR_DEFAULT;
   std::ostringstream captured_;
   std::streambuf* saved_cout_ = nullptr;

@@ -5,6 +5,8 @@
 #include <cassert>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "toolkit/binding/host.h"
 #include "toolkit/binding/host_loop.h"
@@ -30,7 +32,7 @@ WidgetsBinding::WidgetsBinding()
         semantics_.markNeedsUpdate();
         if (repaint) frames_.scheduleFrame();
       }),
-      build_owner_([this] { frames_.scheduleFrame(); },
+      build_owner_([this] { frames_.scheduleUpdateFrame(); },
                    [this](const Element& element) {
                      pointer_.forget(element);
                      focus_.forget(element);
@@ -107,8 +109,10 @@ void WidgetsBinding::flushLayout() {
   layoutRoot();
 }
 
-void WidgetsBinding::drawFrame(cairo_t* cr, Size size, double device_scale, TimePoint frame_time) {
+std::optional<std::vector<Rect>> WidgetsBinding::prepareFrame(Size size, double device_scale,
+                                                              TimePoint frame_time) {
   if (size != view_size_) semantics_.markNeedsUpdate();
+  const bool resized = size != view_size_ || device_scale != device_scale_;
   view_size_ = size;
   device_scale_ = device_scale;
   frames_.beginFrame(frame_time);
@@ -119,8 +123,24 @@ void WidgetsBinding::drawFrame(cairo_t* cr, Size size, double device_scale, Time
     auto [region, visible] = focus_.visibleFocus(root_.get());
     semantics_.update(root_.get(), SemanticsFocus{region, visible});
   }
-  if (root_) root_->paint(cr, {0, 0});
+  std::vector<Rect> damage = std::exchange(removed_, {});
+  if (root_) root_->collectDamage({0, 0}, damage);
+  prepared_ = frame_time;
+  const bool repaint_all = frames_.takeRepaintAll() || resized;
   frames_.endFrame(!build_owner_.empty());
+
+  double area = 0;
+  for (const Rect& rect : damage) area += rect.width * rect.height;
+  // Past half the view, one rectangle is cheaper for the host than many.
+  if (repaint_all || area > view_size_.width * view_size_.height / 2) return std::nullopt;
+  return damage;
+}
+
+void WidgetsBinding::drawFrame(cairo_t* cr, Size size, double device_scale, TimePoint frame_time) {
+  if (prepared_ != frame_time || size != view_size_ || device_scale != device_scale_)
+    prepareFrame(size, device_scale, frame_time);
+  prepared_.reset();
+  if (root_) root_->paint(cr, {0, 0});
 }
 
 void WidgetsBinding::handlePointer(const TbPointerEvent& event) {
@@ -128,7 +148,8 @@ void WidgetsBinding::handlePointer(const TbPointerEvent& event) {
   pointer_.moveTo(event.phase == TB_POINTER_CANCEL && event.button == 0
                       ? std::nullopt
                       : std::optional<Offset>(Offset{event.x, event.y}));
-  if (pointer_.updateHover(root_.get())) frames_.scheduleFrame();
+  // What the hover changes in painting (state layers), the frame finds by itself.
+  if (pointer_.updateHover(root_.get())) frames_.scheduleUpdateFrame();
   if (event.phase == TB_POINTER_DOWN && event.button == 1) {
     ++presses_;
     frames_.scheduleFrame();  // a press hides a tooltip

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "tokbell_engine/tb_library.h"
 #include "toolkit/semantics/semantics_owner.h"
@@ -36,8 +38,14 @@ class WidgetsBinding {
   // The semantics tree: built after layout on frames where something changed, while enabled.
   SemanticsOwner& semantics() { return semantics_; }
 
-  // One frame: advances tickers to `frame_time`, rebuilds what is dirty, lays out and paints.
+  // Gets a frame ready: advances tickers to `frame_time`, rebuilds what is dirty and lays out. Returns the
+  // view rectangles whose painting changes, or nothing when the whole view is to be repainted.
+  std::optional<std::vector<Rect>> prepareFrame(Size size, double device_scale, TimePoint frame_time);
+  // Paints the frame prepared for `frame_time` (preparing it first when it was not); what lies outside the
+  // painter's clip is skipped.
   void drawFrame(cairo_t* cr, Size size, double device_scale, TimePoint frame_time);
+  // An element that was painted leaves the view: its rectangle is repainted in the next frame.
+  void addDamage(Rect rect) { removed_.push_back(rect); }
   Size viewSize() const { return view_size_; }
   double deviceScale() const { return device_scale_; }
   void setViewMetrics(Size size, double device_scale);
@@ -75,6 +83,8 @@ class WidgetsBinding {
   double device_scale_ = 1;
   double text_scale_ = 1;
   long presses_ = 0;
+  std::optional<TimePoint> prepared_;  // a frame prepared and not painted yet
+  std::vector<Rect> removed_;          // where painted elements that left were
 };
 
 }  // namespace tk

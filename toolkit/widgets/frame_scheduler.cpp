@@ -6,6 +6,11 @@
 namespace tk {
 
 void FrameScheduler::scheduleFrame() {
+  repaint_all_ = true;
+  scheduleUpdateFrame();
+}
+
+void FrameScheduler::scheduleUpdateFrame() {
   if (frame_scheduled_ || in_frame_) return;
   frame_scheduled_ = true;
   request_frame_();
@@ -24,7 +29,7 @@ void FrameScheduler::beginFrame(TimePoint frame_time) {
 void FrameScheduler::endFrame(bool more_work) {
   ++frames_drawn_;
   in_frame_ = false;
-  if (more_work || !listeners_.empty()) scheduleFrame();
+  if (more_work || !listeners_.empty()) scheduleUpdateFrame();
 }
 
 }  // namespace tk

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <set>
+#include <utility>
 
 #include "toolkit/loop/ui_loop.h"
 
@@ -22,8 +23,13 @@ class FrameScheduler {
   // `request_frame` asks the host for one frame.
   explicit FrameScheduler(std::function<void()> request_frame) : request_frame_(std::move(request_frame)) {}
 
-  // Asks for one frame unless one is already asked for; inside a frame its end decides.
+  // Asks for one frame unless one is already asked for; inside a frame its end decides. That frame repaints
+  // the whole view, since what changed is not known.
   void scheduleFrame();
+  // The same for rebuilds and listeners, whose changes the frame finds and repaints by itself.
+  void scheduleUpdateFrame();
+  // Whether the frame being prepared repaints the whole view; asking clears it for the next.
+  bool takeRepaintAll() { return std::exchange(repaint_all_, false); }
   bool frameScheduled() const { return frame_scheduled_; }
   bool inFrame() const { return in_frame_; }
   // Time of the frame being drawn, or of the last one.
@@ -43,6 +49,7 @@ class FrameScheduler {
   std::function<void()> request_frame_;
   std::set<FrameListener*> listeners_;
   bool frame_scheduled_ = false;
+  bool repaint_all_ = true;
   bool in_frame_ = false;
   TimePoint frame_time_{0};
   long frames_drawn_ = 0;

@@ -59,6 +59,10 @@ Size Element::layout(const BoxConstraints& constraints) {
 
 void Element::paint(cairo_t*, Offset) {}
 
+void Element::collectDamage(Offset origin, std::vector<Rect>& damage) {
+  visitChildren([&](Element& child) { child.collectDamage(origin + child.offset(), damage); });
+}
+
 bool Element::hitTest(Offset, HitTestResult&) {
   return false;
 }

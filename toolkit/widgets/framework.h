@@ -93,6 +93,9 @@ class Element {
   virtual Size layout(const BoxConstraints& constraints);
   // Paints at `origin`, the element's top left in the painter's coordinates.
   virtual void paint(cairo_t* cr, Offset origin);
+  // After layout, before painting: adds to `damage` the view rectangles whose painting changes in this frame
+  // for the element painted at `origin`, and remembers where it will be painted.
+  virtual void collectDamage(Offset origin, std::vector<Rect>& damage);
   // `position` is relative to this element's top left; adds hit targets deepest first.
   virtual bool hitTest(Offset position, HitTestResult& result);
 

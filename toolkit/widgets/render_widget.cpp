@@ -1,6 +1,10 @@
 // Render elements keep their widget's children and the geometry the widget gives them.
 #include "toolkit/widgets/render_widget.h"
 
+#include <cmath>
+
+#include "toolkit/widgets/binding.h"
+
 namespace tk {
 
 Size RenderWidget::layout(RenderElement& self, const BoxConstraints& constraints) const {
@@ -26,10 +30,12 @@ void RenderElement::mount(Element* parent) {
 
 void RenderElement::update(WidgetPtr widget) {
   Element::update(std::move(widget));
+  changed_ = true;
   syncChildren();
 }
 
 void RenderElement::unmount() {
+  if (painted_ && paintsItself()) WidgetsBinding::instance().addDamage(painted_rect_);
   Element::unmount();
   children_.clear();
 }
@@ -48,8 +54,48 @@ Size RenderElement::layout(const BoxConstraints& constraints) {
   return size;
 }
 
+namespace {
+
+// Antialiasing and glyph ink reach a little past an element's rectangle.
+constexpr double kPaintOverflow = 2;
+
+// Whole pixels, so repainting a damaged part leaves no blended seam along its edges.
+Rect paintedArea(Offset origin, Size size) {
+  const double left = std::floor(origin.x - kPaintOverflow), top = std::floor(origin.y - kPaintOverflow);
+  return {left, top, std::ceil(origin.x + size.width + kPaintOverflow) - left,
+          std::ceil(origin.y + size.height + kPaintOverflow) - top};
+}
+
+}  // namespace
+
 void RenderElement::paint(cairo_t* cr, Offset origin) {
+  if (children_.empty()) {
+    // A leaf outside the part being repainted would only be clipped away.
+    double left, top, right, bottom;
+    cairo_clip_extents(cr, &left, &top, &right, &bottom);
+    const Rect area = paintedArea(origin, size());
+    if (area.left >= right || area.top >= bottom || area.left + area.width <= left ||
+        area.top + area.height <= top)
+      return;
+  }
   renderWidget().paint(*this, cr, origin);
+}
+
+void RenderElement::collectDamage(Offset origin, std::vector<Rect>& damage) {
+  if (paintsItself()) {
+    const Rect area = paintedArea(origin, size());
+    const int state = renderWidget().paintedState(*this);
+    if (!painted_ || changed_ || area != painted_rect_ || state != painted_state_) {
+      if (painted_) damage.push_back(painted_rect_);
+      if (!painted_ || area != painted_rect_) damage.push_back(area);
+    }
+    painted_ = true;
+    painted_rect_ = area;
+    painted_state_ = state;
+  }
+  changed_ = false;
+  const Offset children = origin + renderWidget().childPaintShift();
+  for (auto& child : children_) child->collectDamage(children + child->offset(), damage);
 }
 
 void RenderElement::paintChildren(cairo_t* cr, Offset origin) {

@@ -19,6 +19,16 @@ class RenderWidget : public Widget {
   virtual Size layout(RenderElement& self, const BoxConstraints& constraints) const;
   // Paints this widget, then (by default) its children at their places.
   virtual void paint(RenderElement& self, cairo_t* cr, Offset origin) const;
+  // Whether paint() draws something of its own besides the children (a widget without children always
+  // does): its rectangle is repainted, where it was and where it is, whenever it changes.
+  virtual bool paintsItself() const { return false; }
+  // The part of the binding's state (hover, press, focus ring) its painting shows; a change repaints it.
+  virtual int paintedState(const RenderElement& self) const {
+    (void)self;
+    return 0;
+  }
+  // How far paint() moves the drawing of the children from their laid-out places.
+  virtual Offset childPaintShift() const { return {}; }
   // True when the widget itself is a hit target at `position` (children are tested first).
   virtual bool hitSelf(const RenderElement& self, Offset position) const {
     (void)self;
@@ -40,6 +50,7 @@ class RenderElement : public Element {
   void visitChildren(const std::function<void(Element&)>& visitor) override;
   Size layout(const BoxConstraints& constraints) override;
   void paint(cairo_t* cr, Offset origin) override;
+  void collectDamage(Offset origin, std::vector<Rect>& damage) override;
   bool hitTest(Offset position, HitTestResult& result) override;
 
   std::size_t childCount() const { return children_.size(); }
@@ -53,7 +64,13 @@ class RenderElement : public Element {
 
  private:
   void syncChildren();
+  bool paintsItself() const { return children_.empty() || renderWidget().paintsItself(); }
   std::vector<std::unique_ptr<Element>> children_;
+  // Where and how it was painted last, for the damage of the next frame.
+  bool changed_ = true;  // a new widget since then
+  bool painted_ = false;
+  Rect painted_rect_;
+  int painted_state_ = 0;
 };
 
 }  // namespace tk

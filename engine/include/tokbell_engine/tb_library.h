@@ -146,6 +146,14 @@ typedef struct {
   int repeat;         /* non-zero for auto-repeated presses */
 } TbKeyEvent;
 
+/* A rectangle of the view, in logical pixels from its top left. */
+typedef struct {
+  double x;
+  double y;
+  double width;
+  double height;
+} TbRect;
+
 /* What the library implements. */
 typedef struct {
   uint32_t version; /* TB_LIBRARY_INTERFACE_VERSION */
@@ -171,6 +179,13 @@ typedef struct {
   /* The desktop's text scale (1 at 96 dpi; GTK's gtk-xft-dpi and GDK_DPI_SCALE): told after entry() and on
    * every change. Text follows it; pictures keep their logical sizes. */
   void (*text_scale_changed)(double text_scale);
+  /* Gets the frame of `frame_time_us` ready (animations, rebuilds, layout) before the host repaints, and
+   * tells what its painting changes: up to `capacity` rectangles written to `damage`. Returns how many, or -1
+   * when the whole view changes. The host repaints only those rectangles: the draw() of the same frame time
+   * that follows paints into a context clipped to them. A draw() without it (an exposed window) prepares
+   * itself. */
+  int (*prepare_frame)(double width, double height, double device_scale, int64_t frame_time_us,
+                       TbRect* damage, int capacity);
 } TbLibraryInterface;
 
 typedef const TbLibraryInterface* (*TbLibraryInterfaceFn)(void);

@@ -86,6 +86,11 @@ void entry(int argc, const char* const* argv) {
   host->schedule_frame(host->host);
 }
 
+// The stand-in repaints its whole picture every frame.
+int prepareFrame(double, double, double, int64_t, TbRect*, int) {
+  return -1;
+}
+
 void draw(cairo_t* cr, double width, double height, double scale, int64_t frame_time_us) {
   ++draws;
   logLine("draw " + std::to_string(draws) + " " + std::to_string(static_cast<int>(width)) + "x" +
@@ -151,7 +156,8 @@ const TbLibraryInterface kInterface{TB_LIBRARY_INTERFACE_VERSION,
                                     semanticsEnabled,
                                     semanticsAction,
                                     semanticsFocus,
-                                    textScaleChanged};
+                                    textScaleChanged,
+                                    prepareFrame};
 
 }  // namespace
 
