@@ -3,6 +3,7 @@
 #include "toolkit/material/tooltip.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include <pango/pangocairo.h>
@@ -74,6 +75,12 @@ class TooltipLayerElement : public RenderElement {
 
 std::unique_ptr<Element> TooltipLayer::createElement(WidgetPtr self) const {
   return std::make_unique<TooltipLayerElement>(std::move(self));
+}
+
+int TooltipLayer::paintedState(const RenderElement& self) const {
+  // The same question the paint of this frame asks next, with the same answer.
+  Element* target = static_cast<TooltipLayerElement&>(const_cast<RenderElement&>(self)).showing();
+  return target ? static_cast<int>(std::hash<Element*>{}(target) | 1) : 0;
 }
 
 void TooltipLayer::paint(RenderElement& self, cairo_t* cr, Offset origin) const {

@@ -36,6 +36,9 @@ class TooltipLayer : public SingleChildRenderWidget {
       : SingleChildRenderWidget(std::move(child), std::move(key)), style_(style) {}
   std::unique_ptr<Element> createElement(WidgetPtr self) const override;
   void paint(RenderElement& self, cairo_t* cr, Offset origin) const override;
+  // The bubble may show anywhere in the layer: the whole layer is repainted when it comes, goes or moves on.
+  bool paintsItself() const override { return true; }
+  int paintedState(const RenderElement& self) const override;
   const TooltipStyle& style() const { return style_; }
 
  private:
