@@ -28,7 +28,7 @@ test_packages=(
   desktop-file-utils appstream dpkg-dev file binutils
   libx11-dev libxtst-dev libxdamage-dev libxfixes-dev
   # test: the accessibility bus and a client that reads it
-  dbus dbus-x11 at-spi2-core libatspi2.0-dev
+  dbus at-spi2-core libatspi2.0-dev
   # test: the preference store's flushes seen as system calls, and its permission cases as nobody
   strace util-linux
 )
