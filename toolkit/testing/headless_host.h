@@ -32,7 +32,8 @@ class HeadlessHost {
     bool capture_output = true;  // collect std::cout
   };
 
-  // Attaches itself as the library's host and installs its fake clock as the UI loop.
+  // Attaches itself as the library's host and installs its fake clock as the UI loop. The destructor
+  // delivers the messages still in flight, so handlers on its messenger must outlive it.
   explicit HeadlessHost(Options options);
   HeadlessHost() : HeadlessHost(Options{}) {}
   HeadlessHost(const HeadlessHost&) = delete;

@@ -71,8 +71,9 @@ class AudioPlayerTest : public ::testing::Test {
     return seen;
   }
 
-  tk::testing::HeadlessHost host;
+  // Before the host, which answers what is still in flight as it goes.
   Recorder recorder;
+  tk::testing::HeadlessHost host;
 };
 
 std::string call(const std::string& method, const std::string& id, json extra = json::object()) {
