@@ -16,6 +16,11 @@ std::optional<HttpRequestOptions>& requestOverride() {
   return request;
 }
 
+std::size_t& answeredChecks() {
+  static std::size_t answered = 0;
+  return answered;
+}
+
 // Enough of a document to recognise it in a diagnostic line; ASCII, so a cut never splits a character.
 std::string excerpt(const nlohmann::json& value) {
   constexpr std::size_t kLimit = 120;
@@ -47,6 +52,10 @@ HttpRequestOptions UpgradeUtil::productRequest() {
   return request;
 }
 
+std::size_t UpgradeUtil::answeredChecksForTesting() {
+  return answeredChecks();
+}
+
 void UpgradeUtil::overrideRequestForTesting(std::optional<HttpRequestOptions> request) {
   requestOverride() = std::move(request);
 }
@@ -70,6 +79,7 @@ tk::Future<std::string> UpgradeUtil::getLatestVersion() {
   client.get().listen([latest](const tk::Result<HttpResponse>& response) mutable {
     const tk::Result<std::string> version =
         response.ok() ? latestVersionFrom(response.value()) : tk::Result<std::string>(response.error());
+    ++answeredChecks();
     if (!version.ok()) {
       std::cout << version.error().message << std::endl;
       return latest.resolve(std::string());

@@ -1,6 +1,7 @@
 // The update check: the latest published version, asked of the endpoint on the product website's host.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,10 @@ class UpgradeUtil {
   // Points the check at another request (a local server, its CA file, shorter time-outs); nullopt restores
   // the product's.
   static void overrideRequestForTesting(std::optional<HttpRequestOptions> request);
+
+  // How many checks have had their answer (or failure) so far: tests wait on it instead of a time, since a
+  // check that finds no newer version shows nothing.
+  static std::size_t answeredChecksForTesting();
 };
 
 }  // namespace tokbell

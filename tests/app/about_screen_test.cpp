@@ -93,6 +93,7 @@ class AboutScreen : public AppTest {
   std::size_t requests() const { return server_->requests().size(); }
 
   void openAbout() {
+    answered_before_visit_ = UpgradeUtil::answeredChecksForTesting();
     tapKey("about-button");
     host_->pump(kFrameInterval);
   }
@@ -101,13 +102,16 @@ class AboutScreen : public AppTest {
     host_->pump(kFrameInterval);
   }
   bool prompting() { return !host_->findText("升级提示").empty(); }
-  // Waits until this visit's check has been answered and the screen has reacted.
-  void awaitCheck(std::size_t visit_requests) {
-    runUntil([&] { return requests() >= visit_requests; });
-    runUntil([&] { return prompting(); }, milliseconds(1500));
+  bool checkAnswered() const { return UpgradeUtil::answeredChecksForTesting() > answered_before_visit_; }
+  // Waits until the last visit's check has been answered, then lets the screen react in one frame.
+  void awaitCheck() {
+    runUntil([&] { return checkAnswered(); });
+    ASSERT_TRUE(checkAnswered()) << "the check was never answered";
+    host_->pump(kFrameInterval);
   }
 
   bool started_ = false;
+  std::size_t answered_before_visit_ = 0;
   TempDir folder_;
   Certificate certificate_;
   std::unique_ptr<ScriptedHttpsServer> server_;
@@ -138,7 +142,7 @@ TEST_F(AboutScreen, PromptsExactlyWhenTheLatestVersionDiffers) {
     serve(c.latest, c.installed_record);
     startApp();
     openAbout();
-    awaitCheck(1);
+    awaitCheck();
     EXPECT_EQ(prompting(), c.prompt);
     if (!c.version_line.empty()) {
       EXPECT_EQ(host_->findText(c.version_line).size(), 1u);
@@ -172,7 +176,7 @@ TEST_F(AboutScreen, TwoVisitsMakeTwoRequestsAndTheClosedPromptComesBackNextVisit
   serve("2.0.0", R"({"version":"1.0.0"})");
   startApp();
   openAbout();
-  awaitCheck(1);
+  awaitCheck();
   ASSERT_TRUE(prompting());
   host_->tapAt(10, 710);  // outside the dialog
   host_->pump(kFrameInterval);
@@ -184,7 +188,7 @@ TEST_F(AboutScreen, TwoVisitsMakeTwoRequestsAndTheClosedPromptComesBackNextVisit
   std::ofstream(record_) << R"({"version":"9.9.9"})";
   back();
   openAbout();
-  awaitCheck(2);
+  awaitCheck();
   EXPECT_EQ(requests(), 2u);
   EXPECT_TRUE(prompting()) << "a new visit prompts again";
   EXPECT_EQ(host_->findText("1.0.0").size(), 1u);
@@ -194,7 +198,7 @@ TEST_F(AboutScreen, ConfirmOpensTheProductWebsiteAndClosesAtOnce) {
   serve("2.0.0", R"({"version":"1.0.0"})");
   startApp();
   openAbout();
-  awaitCheck(1);
+  awaitCheck();
   tapKey("upgrade-confirm");
   EXPECT_EQ(links_.opened, std::vector<std::string>{kProductWebsiteUrl});
   host_->pump(kFrameInterval);
@@ -213,7 +217,7 @@ TEST_F(AboutScreen, PromptFitsTheMinimumWindow) {
     host_->setTextScale(text_scale);
     host_->settle();
     openAbout();
-    awaitCheck(1);
+    awaitCheck();
     ASSERT_TRUE(prompting());
     host_->settle();
     expectLayoutHolds(*host_, minimum);
@@ -226,7 +230,7 @@ TEST_F(AboutScreen, LeavingBeforeTheAnswerShowsNoPromptLater) {
   openAbout();
   runUntil([&] { return requests() >= 1; });
   back();
-  runUntil([] { return false; }, milliseconds(2500));
+  awaitCheck();
   EXPECT_FALSE(prompting());
   EXPECT_EQ(tk::Navigator::of(*host_->findText("Tokbell").at(0)).routeNames(), std::vector<std::string>{"/"});
 }
@@ -235,7 +239,7 @@ TEST_F(AboutScreen, LinksOpenOnEveryPressAndTheVersionLineDoesNothing) {
   serve("1.0.0", R"({"version":"1.0.0"})");
   startApp();
   openAbout();
-  awaitCheck(1);
+  awaitCheck();
   tapKey("product-item");
   tapKey("product-item");
   tapKey("privacy-item");
@@ -255,7 +259,7 @@ TEST_F(AboutScreen, PromptShowsAHostileVersionFilteredCutAndWrapped) {
   serve("\u202E" + std::string(1000000, 'W') + "\u0007\n", R"({"version":"1.0.0"})");
   startApp();
   openAbout();
-  awaitCheck(1);
+  awaitCheck();
   ASSERT_TRUE(prompting());
   host_->settle();
   const std::string content = "有最新版本 v" + std::string(64, 'W') + "\u2026";
@@ -278,7 +282,7 @@ TEST_F(AboutScreen, AssistiveTechnologiesReadTheScreenTheLinksAndThePrompt) {
   startApp();
   tk::WidgetsBinding::instance().setSemanticsEnabled(true);
   openAbout();
-  awaitCheck(1);
+  awaitCheck();
   host_->settle();
   auto role = [&](const std::string& name) {
     auto found = host_->semanticsNamed(name);

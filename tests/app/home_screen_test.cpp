@@ -1,8 +1,11 @@
 // What the home screen shows and how its controls, dialog and messages behave.
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include "app/about.h"
 #include "app/brand.h"
+#include "app/util/upgrade_util.h"
+#include "plugins/version_source/library/version_source.h"
 #include "tests/app/app_fixture.h"
 #include "toolkit/material/navigator.h"
 #include "toolkit/painting/svg_picture.h"
@@ -145,21 +148,30 @@ TEST_F(HomeScreen, ButtonsStillActOnRelease) {
   EXPECT_FALSE(home().soundOn()) << "a release outside cancels";
 }
 
-TEST_F(HomeScreen, AboutTwiceGivesTwoStates) {
+// Checks that each visit to the about screen makes a new screen that runs its own update check (here
+// refused at once: the check is kept offline), and that going back removes it.
+TEST_F(HomeScreen, EachAboutVisitIsANewScreenWithItsOwnCheck) {
   start();
-  std::vector<const tk::State*> states;
-  for (int visit = 0; visit < 2; ++visit) {
+  // The check follows the read of the installed version; no record is there, so it reads none.
+  VersionSource::registerForTesting(data_home_ / "no-version-record.json");
+  for (int visit = 1; visit <= 2; ++visit) {
+    SCOPED_TRACE(visit);
+    const std::size_t answered = UpgradeUtil::answeredChecksForTesting();
     tapKey("about-button");
     host_->pump(kFrameInterval);
     auto pages = host_->findType<AboutPage>();
     ASSERT_EQ(pages.size(), 1u);
-    states.push_back(&static_cast<tk::StatefulElement*>(pages[0])->state());
     EXPECT_EQ(tk::Navigator::of(*pages[0]).routeNames(), (std::vector<std::string>{"/", "/about_page"}));
+    const gint64 give_up = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    while (UpgradeUtil::answeredChecksForTesting() == answered && g_get_monotonic_time() < give_up) {
+      g_main_context_iteration(nullptr, FALSE);
+      host_->pump(kFrameInterval);
+    }
+    EXPECT_EQ(UpgradeUtil::answeredChecksForTesting(), answered + 1) << "one check per visit";
     host_->tap(*host_->findKey("back").at(0));
     host_->pump(kFrameInterval);
     EXPECT_TRUE(host_->findType<AboutPage>().empty());
   }
-  EXPECT_EQ(states.size(), 2u);
 }
 
 // Closing a screen or a dialog removes parts of the tree that are waiting for a rebuild in the same frame.
