@@ -41,13 +41,14 @@ class AppWindowTest : public ::testing::Test {
     if (!windows.empty()) window_ = windows.front();
     EXPECT_TRUE(waitUntil([&] { return app->printedLine("0.0") || !app->running(); }, kStartLimit))
         << app->standardOutput() << app->standardError();
-    // The screen is complete once the body reaches up to the top bar (a first frame may be on screen in
-    // part).
-    EXPECT_TRUE(waitUntil([&] {
-      const auto [top, bottom] = bodyRows();
-      return top > 0 && top < windowRect().height / 3;
-    })) << "the body never reached up to the top bar";
+    EXPECT_TRUE(waitUntil([&] { return screenComplete(); })) << "the body never reached up to the top bar";
     return app;
+  }
+
+  // The screen is complete once the body reaches up to the top bar (a first frame may be on screen in part).
+  bool screenComplete() {
+    const auto [top, bottom] = bodyRows();
+    return top > 0 && top < windowRect().height / 3;
   }
 
   WindowRect windowRect() { return x_->rectOf(window_); }
@@ -196,13 +197,19 @@ TEST_F(AppWindowTest, TwoWindowsAtOnceStoreEveryTap) {
   const Window first_window = window_;
   clickWoodblock();
   ASSERT_TRUE(waitUntil([&] { return storedCredit() == 1; })) << "stored: " << storedCredit().value_or(-1);
+  // The second window opens where the first is. Moved aside, the first can no longer show through the
+  // second's place before the second has drawn, so the screen seen there is the second's own.
+  XMoveWindow(x_->display(), first_window, 640, 360);
+  XSync(x_->display(), False);
 
   auto second = start("second");
   clickWoodblock();
   ASSERT_TRUE(waitUntil([&] { return storedCredit() == 2; })) << "stored: " << storedCredit().value_or(-1);
   closeAndExpectZero(*second);
 
+  // What the second window covered is drawn again before the click aims at the woodblock.
   window_ = first_window;
+  ASSERT_TRUE(waitUntil([&] { return screenComplete(); })) << "the first window is not drawn again";
   clickWoodblock();
   EXPECT_TRUE(waitUntil([&] { return storedCredit() == 3; })) << "stored: " << storedCredit().value_or(-1);
   closeAndExpectZero(*first);
