@@ -268,14 +268,21 @@ TEST_F(AccessibilityTest, TheTreeListsEveryControlWithItsRoleNameAndPlace) {
     const char* name;
     const char* action;  // "" when it has none
   };
+  const std::vector<Expected> controls{{ATSPI_ROLE_HEADING, "Tokbell", ""},
+                                       {ATSPI_ROLE_LABEL, "当前功德: 5", ""},
+                                       {ATSPI_ROLE_PUSH_BUTTON, "木鱼", "tap"},
+                                       {ATSPI_ROLE_PUSH_BUTTON, "重置功德", "click"},
+                                       {ATSPI_ROLE_TOGGLE_BUTTON, "自动Tokbell", "click"},
+                                       {ATSPI_ROLE_TOGGLE_BUTTON, "声音", "click"},
+                                       {ATSPI_ROLE_PUSH_BUTTON, "关于", "click"}};
+  // The tree may still be filling in after the woodblock shows up: wait until it lists every control.
+  EXPECT_TRUE(runUntil([&] {
+    return std::all_of(controls.begin(), controls.end(),
+                       [&](const Expected& e) { return find(e.role, e.name) != nullptr; });
+  })) << "not every control in\n"
+      << describe();
   const WindowRect window = x_->rectOf(window_);
-  for (const Expected& e : std::vector<Expected>{{ATSPI_ROLE_HEADING, "Tokbell", ""},
-                                                 {ATSPI_ROLE_LABEL, "当前功德: 5", ""},
-                                                 {ATSPI_ROLE_PUSH_BUTTON, "木鱼", "tap"},
-                                                 {ATSPI_ROLE_PUSH_BUTTON, "重置功德", "click"},
-                                                 {ATSPI_ROLE_TOGGLE_BUTTON, "自动Tokbell", "click"},
-                                                 {ATSPI_ROLE_TOGGLE_BUTTON, "声音", "click"},
-                                                 {ATSPI_ROLE_PUSH_BUTTON, "关于", "click"}}) {
+  for (const Expected& e : controls) {
     Object object = find(e.role, e.name);
     ASSERT_TRUE(object) << e.name << " not in\n" << describe();
     const WindowRect rect = extents(object);
