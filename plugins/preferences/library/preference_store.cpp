@@ -71,7 +71,8 @@ tk::Future<PreferenceStore*> PreferenceStore::load() {
     if (!entries.ok()) return loaded.fail(entries.error());
     self->entries_ = self->settled_ = entries.value();
     self->ready_ = true;
-    self->worker_.run([path = directory.value()] { PreferencesDisk::removeStaleTemporaries(path); });
+    self->directory_ = directory.value();
+    self->worker_.run([disk = self->disk_, path = directory.value()] { disk->removeStaleTemporaries(path); });
     loaded.resolve(self.get());
   });
   return loaded.future();
@@ -106,18 +107,57 @@ void PreferenceStore::startRewrite() {
   rewrite_running_ = true;
   rewriting_ = std::move(queued_);
   queued_.clear();
-  std::vector<PreferenceChange> changes = carried_;
-  for (const Step& step : rewriting_) changes.push_back(step.change);
+  rewriting_changes_ = carried_;
+  for (const Step& step : rewriting_) rewriting_changes_.push_back(step.change);
+  rewriting_outcome_ = std::make_shared<RewriteOutcome>();
   auto self = shared_from_this();
   // The directory is looked up again each time: it may have been deleted since.
-  preferenceDirectory().listen([self, changes = std::move(changes)](const tk::Result<fs::path>& directory) {
+  preferenceDirectory().listen([self](const tk::Result<fs::path>& directory) {
     if (!directory.ok()) return self->finishRewrite(directory.error());
+    self->directory_ = directory.value();
     self->inBackground(
-        [disk = self->disk_, path = directory.value(), changes] { return disk->store(path, changes); },
+        [disk = self->disk_, path = directory.value(), changes = self->rewriting_changes_,
+         outcome = self->rewriting_outcome_] {
+          tk::Result<PreferenceEntries> stored_before = disk->store(path, changes);
+          outcome->ran = true;
+          if (!stored_before.ok()) outcome->error = stored_before.error();
+          return stored_before;
+        },
         [](PreferenceStore& store, const tk::Result<PreferenceEntries>& stored_before) {
           store.finishRewrite(stored_before);
         });
   });
+}
+
+PreferenceStore::~PreferenceStore() {
+  // The loop no longer runs, so the rewrite under way will not start the next one: the worker writes
+  // what is left after it, before it is joined below.
+  disk_->giveUpWaitingAt(PreferencesDisk::Clock::now() + kExitLockWait);
+  if (!directory_ || (!rewrite_running_ && carried_.empty())) return;
+  std::vector<PreferenceChange> queued;
+  for (const Step& step : queued_) queued.push_back(step.change);
+  auto last = [disk = disk_, path = *directory_, running = rewrite_running_, outcome = rewriting_outcome_,
+               running_changes = rewriting_changes_, running_steps = rewriting_.size(), carried = carried_,
+               queued = std::move(queued)] {
+    std::vector<PreferenceChange> changes;
+    std::size_t unprinted = queued.size();
+    if (!running) {
+      changes = carried;
+    } else if (!outcome->ran || outcome->error) {
+      // Its result never reached the loop, so its lines are printed here, once.
+      for (std::size_t i = 0; outcome->ran && i < running_steps; ++i)
+        std::cout << kSaveErrorLine << outcome->error->message << std::endl;
+      if (!outcome->ran) unprinted += running_steps;
+      changes = running_changes;
+    }
+    changes.insert(changes.end(), queued.begin(), queued.end());
+    if (changes.empty()) return;
+    const tk::Result<PreferenceEntries> stored_before = disk->store(path, changes);
+    if (stored_before.ok()) return;
+    for (std::size_t i = 0; i < unprinted; ++i)
+      std::cout << kSaveErrorLine << stored_before.error().message << std::endl;
+  };
+  worker_.run(std::move(last));
 }
 
 void PreferenceStore::finishRewrite(const tk::Result<PreferenceEntries>& stored_before) {
@@ -130,6 +170,7 @@ void PreferenceStore::finishRewrite(const tk::Result<PreferenceEntries>& stored_
   }
   std::deque<Step> steps = std::move(rewriting_);
   rewriting_.clear();
+  rewriting_changes_.clear();
   rewrite_running_ = false;
   for (Step& step : steps) {
     step.change.applyTo(now);

@@ -18,9 +18,13 @@
 //    files of dead processes removed in the background;
 //  - a failed rewrite prints kSaveErrorLine + the error once per change it carried and gives false;
 //    memory keeps the changes, and the next rewrite carries them again;
-//  - foreign members are written back with the text they were read with.
+//  - foreign members are written back with the text they were read with;
+//  - when the store goes (the program ends), the changes not yet written are written before the worker
+//    is joined; a wait for another instance's lock then stops after kExitLockWait, and each change left
+//    unwritten prints its line.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -35,6 +39,9 @@
 #include "toolkit/async/serial_worker.h"
 
 namespace tokbell {
+
+// How long a store on its way out waits for another instance that holds the lock.
+inline constexpr std::chrono::seconds kExitLockWait{2};
 
 // The one diagnostic of the store, followed by the error, on standard output.
 inline constexpr char kSaveErrorLine[] = "Error saving preferences to disk: ";
@@ -69,12 +76,19 @@ class PreferenceStore : public std::enable_shared_from_this<PreferenceStore> {
     Passkey() = default;
   };
   explicit PreferenceStore(Passkey) {}
+  ~PreferenceStore();
 
  private:
   // A change waiting for its rewrite.
   struct Step {
     PreferenceChange change;
     tk::Promise<bool> written;
+  };
+
+  // How the rewrite under way ended, as the worker thread saw it.
+  struct RewriteOutcome {
+    bool ran = false;
+    std::optional<tk::Error> error;
   };
 
   tk::Future<PreferenceStore*> load();
@@ -98,6 +112,11 @@ class PreferenceStore : public std::enable_shared_from_this<PreferenceStore> {
   std::deque<Step> rewriting_;
   std::deque<Step> queued_;
   bool rewrite_running_ = false;
+  // Everything the rewrite under way carries, and where it tells how it ended.
+  std::vector<PreferenceChange> rewriting_changes_;
+  std::shared_ptr<RewriteOutcome> rewriting_outcome_;
+  // The data directory as last looked up.
+  std::optional<std::filesystem::path> directory_;
   // Read by the first load, then used only on worker_'s thread.
   std::shared_ptr<PreferencesDisk> disk_ = std::make_shared<PreferencesDisk>();
   // Last, so it is joined before the members above go.

@@ -10,16 +10,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace tokbell {
 
 namespace fs = std::filesystem;
+using Clock = PreferencesDisk::Clock;
 
 namespace {
 
@@ -49,18 +52,29 @@ tk::Error systemError(const std::string& what, const fs::path& path, int error_n
 
 // Held while the file is read, merged and rewritten. Every instance locks the same directory, which
 // needs no write access and leaves nothing behind. Where locking is unsupported it is skipped: the
-// rewrite itself matters more than the coordination.
+// rewrite itself matters more than the coordination. The wait polls, so that a program on its way out
+// can stop waiting for another instance that never lets go.
 class DirectoryLock {
  public:
-  explicit DirectoryLock(const fs::path& directory)
+  DirectoryLock(const fs::path& directory, const std::atomic<Clock::rep>& give_up_at)
       : fd_(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     if (!fd_.valid()) return;
-    while (::flock(fd_.get(), LOCK_EX) != 0 && errno == EINTR) {
+    auto pause = std::chrono::milliseconds(1);
+    while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) return;
+      if (Clock::now().time_since_epoch().count() >= give_up_at.load()) {
+        held_by_other_ = true;
+        return;
+      }
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
   }
+  bool heldByOther() const { return held_by_other_; }
 
  private:
   FileDescriptor fd_;  // closing it releases the lock
+  bool held_by_other_ = false;
 };
 
 // The file a rewrite replaces: a symbolic link's final target, so the link survives.
@@ -215,8 +229,13 @@ bool PreferencesDisk::Stamp::operator==(const Stamp& other) const {
          changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
 }
 
+void PreferencesDisk::giveUpWaitingAt(Clock::time_point when) {
+  give_up_at_.store(when.time_since_epoch().count());
+}
+
 void PreferencesDisk::removeStaleTemporaries(const fs::path& directory) {
-  const DirectoryLock lock(directory);
+  const DirectoryLock lock(directory, give_up_at_);
+  if (lock.heldByOther()) return;
   removeStaleTemporariesOf(linkTarget(directory / kPreferencesFileName));
 }
 
@@ -243,7 +262,9 @@ tk::Result<PreferenceEntries> PreferencesDisk::load(const fs::path& directory) {
 tk::Result<PreferenceEntries> PreferencesDisk::store(const fs::path& directory,
                                                      const std::vector<PreferenceChange>& changes) {
   assert(image_ && "store() before a successful load()");
-  const DirectoryLock lock(directory);
+  const DirectoryLock lock(directory, give_up_at_);
+  if (lock.heldByOther())
+    return tk::Error{"another instance keeps the preferences directory " + directory.string() + " locked"};
   const fs::path target = linkTarget(directory / kPreferencesFileName);
   // Opening for writing lets the file's own mode decide: a read-only file is never replaced.
   struct stat status {};

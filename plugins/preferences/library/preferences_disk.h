@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -17,13 +19,19 @@ namespace tokbell {
 
 class PreferencesDisk {
  public:
+  using Clock = std::chrono::steady_clock;
+
   // The entries of the file in `directory`. The file is read by the first call that gets that far; later
   // calls give what it held, so a null member fails every load of the run. Without the lock: a rewrite
   // by rename is whole for readers, and the first screen should not wait for another window's rewrite.
   tk::Result<PreferenceEntries> load(const std::filesystem::path& directory);
 
+  // From `when` on, a wait for another instance's lock stops and the work it guards fails (or, for the
+  // removal of temporaries, is skipped). Safe from any thread, also while a wait is under way.
+  void giveUpWaitingAt(Clock::time_point when);
+
   // Removes the temporary files that killed processes left beside the file in `directory`.
-  static void removeStaleTemporaries(const std::filesystem::path& directory);
+  void removeStaleTemporaries(const std::filesystem::path& directory);
 
   // Applies `changes`, in order, to the file as it is stored now (or to the last content known, when it
   // is missing or holds no usable object) and writes the result. Gives the entries as they were stored
@@ -45,6 +53,7 @@ class PreferencesDisk {
   // The file as last read or written by this process, and its stamp then.
   std::optional<FileImage> image_;
   std::optional<Stamp> stamp_;
+  std::atomic<Clock::rep> give_up_at_{Clock::time_point::max().time_since_epoch().count()};
 };
 
 }  // namespace tokbell

@@ -6,8 +6,10 @@
 //   sound on|off   answers "sound done"
 //   reset          answers "reset done"
 //   show           answers "credit N sound true|false"
-//   forever        answers "tapping", then taps until killed
+//   quick N        N taps as the window makes them, none waiting for the disk; answers "credit N" for the
+//   last forever        answers "tapping", then taps until killed
 // The first load happens at start and answers "loaded credit N" (or "loaded error: ...").
+// At the end of input it answers "closing" and ends as the window does: the loop stops, then the store goes.
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -78,6 +80,18 @@ int main() {
       const std::string credit = outcome(tokbell::CreditData::load());
       const std::string sound = outcome(tokbell::SoundData::load());
       std::cout << "credit " << credit << " sound " << sound << std::endl;
+    } else if (command == "quick") {
+      int count = 0;
+      words >> count;
+      std::string last = "none";
+      for (int i = 0; i < count; ++i) {
+        tokbell::CreditData::add();
+        tokbell::CreditData::load().listen([&last](const tk::Result<std::int64_t>& shown) {
+          last = shown.ok() ? std::to_string(shown.value()) : "error: " + shown.error().message;
+        });
+        loop.runReady();
+      }
+      std::cout << "credit " << last << std::endl;
     } else if (command == "forever") {
       std::cout << "tapping" << std::endl;
       for (;;) tap();
@@ -85,7 +99,8 @@ int main() {
       std::cout << "unknown command: " << line << std::endl;
     }
   }
-  loop.runPending();
+  loop.runReady();
+  std::cout << "closing" << std::endl;
   tokbell::PreferenceStore::resetForTesting();
   return 0;
 }
