@@ -228,9 +228,11 @@ class AccessibilityTest : public ::testing::Test {
     return names;
   }
 
+  // Waits for the object first: a read of the tree while the program updates it can miss one.
   void act(AtspiRole role, const std::string& name) {
-    Object object = find(role, name);
-    ASSERT_TRUE(object) << name << " not in\n" << describe();
+    Object object;
+    ASSERT_TRUE(runUntil([&] { return (object = find(role, name)) != nullptr; })) << name << " not in\n"
+                                                                                  << describe();
     AtspiAction* action = atspi_accessible_get_action_iface(object.get());
     ASSERT_TRUE(action) << name;
     ASSERT_GE(atspi_action_get_n_actions(action, nullptr), 1) << name;
