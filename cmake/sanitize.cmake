@@ -1,0 +1,29 @@
+# TOKBELL_SANITIZE: every target, shared libraries and the shell included, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer; any finding ends the process. The runtime options are compiled into every
+# executable, so a test, and each program a test starts, runs with them whatever its environment says.
+option(TOKBELL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(TOKBELL_SANITIZE)
+  set(sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(${sanitize_flags})
+  add_link_options(${sanitize_flags})
+
+  set(TOKBELL_SANITIZER_SUPPRESSIONS ${PROJECT_SOURCE_DIR}/tests/support/lsan.supp)
+  set(TOKBELL_SANITIZER_DEFAULTS ${PROJECT_BINARY_DIR}/generated/sanitizer_defaults.c)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/sanitizer_defaults.c.in ${TOKBELL_SANITIZER_DEFAULTS} @ONLY)
+
+  function(tokbell_add_sanitizer_defaults dir)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        target_sources(${target} PRIVATE ${TOKBELL_SANITIZER_DEFAULTS})
+      endif()
+    endforeach()
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(subdir ${subdirs})
+      tokbell_add_sanitizer_defaults(${subdir})
+    endforeach()
+  endfunction()
+  # Once every folder has declared its targets.
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tokbell_add_sanitizer_defaults ${PROJECT_SOURCE_DIR})
+endif()
