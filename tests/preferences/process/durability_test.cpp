@@ -22,8 +22,10 @@ TEST_F(Durability, TheNewFileIsFlushedBeforeTheRenameAndTheDirectoryAfter) {
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
   const fs::path log = root() / "calls.log";
   {
-    testing::DriverProcess window(
-        {"/usr/bin/strace", "-f", "-qq", "-e", "trace=openat,fsync,fdatasync,rename", "-o", log.string()});
+    // A sanitizer build's leak check cannot run under ptrace; the traced driver goes without it.
+    testing::DriverProcess window({"/usr/bin/strace", "-f", "-qq", "-e",
+                                   "trace=openat,fsync,fdatasync,rename", "-E", "ASAN_OPTIONS=detect_leaks=0",
+                                   "-o", log.string()});
     if (!window.answer().starts_with("loaded credit "))
       GTEST_SKIP() << "strace cannot trace here (ptrace not permitted?)";
     ASSERT_EQ(window.ask("tap"), "credit 1");
