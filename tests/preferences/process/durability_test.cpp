@@ -30,8 +30,7 @@ TEST_F(Durability, TheNewFileIsFlushedBeforeTheRenameAndTheDirectoryAfter) {
       GTEST_SKIP() << "strace cannot trace here (ptrace not permitted?)";
     ASSERT_EQ(window.ask("tap"), "credit 1");
     ASSERT_EQ(window.ask("tap"), "credit 2") << "the second rewrite replaces an existing file";
-    // Its exit status is not looked at: LeakSanitizer, in a sanitizer build, refuses to run under ptrace.
-    window.finish();
+    ASSERT_EQ(window.finish(), 0);
   }
   std::ifstream calls(log);
   std::vector<std::string> lines;
