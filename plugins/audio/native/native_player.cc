@@ -228,6 +228,9 @@ void NativePlayer::onSegmentDone() {
     ended_ = true;
     return;
   }
+  // A pass that ended just before a stop: the stop has rewound already. A seek without flushing would
+  // wait for the paused sink, which holds the stream, and never return.
+  if (!wants_playing_) return;
   // Queues the next pass behind the data already sent, so the sink never runs dry.
   if (seekToStart(Flush::no)) return;
   if (!seekToStart(Flush::yes)) fail("cannot go back to the start of the sound");
