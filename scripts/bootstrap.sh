@@ -31,6 +31,8 @@ test_packages=(
   dbus at-spi2-core libatspi2.0-dev
   # test: the preference store's flushes seen as system calls, and its permission cases as nobody
   strace util-linux
+  # the format check of scripts/test.sh
+  clang-format
 )
 
 case "$role" in

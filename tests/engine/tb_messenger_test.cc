@@ -14,7 +14,8 @@ struct Recorder {
 };
 
 // Answers every call with its own method name, or an error for "fail".
-void echo_handler_cb(TbMessenger* messenger, GBytes* message, TbMessageResponse* response, gpointer user_data) {
+void echo_handler_cb(TbMessenger* messenger, GBytes* message, TbMessageResponse* response,
+                     gpointer user_data) {
   auto* recorder = static_cast<Recorder*>(user_data);
   gsize size = 0;
   auto* data = static_cast<const char*>(g_bytes_get_data(message, &size));
@@ -31,7 +32,8 @@ void echo_handler_cb(TbMessenger* messenger, GBytes* message, TbMessageResponse*
 TEST(Messenger, DeliversCallsAndRepliesAsynchronouslyInOrder) {
   tk::testing::HeadlessHost host;
   Recorder recorder;
-  tb_messenger_set_message_handler_on_channel(host.messenger(), "test/echo", echo_handler_cb, &recorder, nullptr);
+  tb_messenger_set_message_handler_on_channel(host.messenger(), "test/echo", echo_handler_cb, &recorder,
+                                              nullptr);
 
   tk::MethodChannel channel("test/echo");
   std::vector<std::string> replies;

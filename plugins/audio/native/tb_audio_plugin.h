@@ -1,11 +1,17 @@
+// clang-format off
 /*
  * The native audio plugin: GStreamer players behind the channel "tokbell/audio".
  *
- * Implements, one player per id: a sound from the asset bundle ("<asset dir>/assets/<path>"), prerolled
- * when it is set; play once or loop; resume (goes on while playing, starts an ended sound over) and stop
- * (rewinds). Every call is answered; failures (missing file, missing decoder, no device) become error
- * replies, never a crash. TOKBELL_AUDIO_SINK may name another sink (e.g. "fakesink sync=true").
+ * Implements, one player per id:
+ *   - a sound from the asset bundle ("<asset dir>/assets/<path>"), prerolled when it is set
+ *   - play once or loop
+ *   - resume: goes on while playing, starts an ended sound over
+ *   - stop: rewinds
+ *   - every call answered; failures (missing file, missing decoder, no device) become error replies,
+ *     never a crash
+ *   - TOKBELL_AUDIO_SINK may name another sink (e.g. "fakesink sync=true")
  */
+// clang-format on
 #pragma once
 
 #include "tokbell_engine/tb_export.h"
