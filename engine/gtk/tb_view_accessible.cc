@@ -61,7 +61,10 @@ G_DEFINE_TYPE_WITH_CODE(TbNodeAccessible, tb_node_accessible, ATK_TYPE_OBJECT,
                             G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, tb_node_accessible_action_init))
 G_DEFINE_TYPE_WITH_CODE(TbTextNodeAccessible, tb_text_node_accessible, tb_node_accessible_get_type(),
                         G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, tb_text_node_accessible_text_init))
-G_DEFINE_TYPE(TbViewAccessible, tb_view_accessible, GTK_TYPE_WIDGET_ACCESSIBLE)
+static void tb_view_accessible_component_init(AtkComponentIface* iface);
+// The view answers for the point itself; the rest of its component stays the widget's.
+G_DEFINE_TYPE_WITH_CODE(TbViewAccessible, tb_view_accessible, GTK_TYPE_WIDGET_ACCESSIBLE,
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, tb_view_accessible_component_init))
 
 namespace {
 
@@ -163,6 +166,24 @@ void view_origin(TbViewAccessible* view, AtkCoordType coord_type, gint* x, gint*
   }
 }
 
+// The deepest node among `ids` (and their descendants) whose box holds the point, given in the view's
+// logical pixels. Later siblings are drawn above earlier ones, so they are asked first. Boxes are compared as
+// get_extents reports them, so a point inside the extents a client read is inside.
+TbNodeAccessible* deepest_at(TbViewAccessible* view, const std::vector<uint64_t>& ids, gint x, gint y) {
+  for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
+    TbNodeAccessible* node = find_node(view, *id);
+    if (node == nullptr) continue;
+    const NodeData& data = *node->data;
+    const gint left = static_cast<gint>(data.x), top = static_cast<gint>(data.y);
+    if (x < left || y < top || x >= left + static_cast<gint>(data.width) ||
+        y >= top + static_cast<gint>(data.height))
+      continue;
+    TbNodeAccessible* inner = deepest_at(view, data.children, x, y);
+    return inner ? inner : node;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // ---- Nodes ----
@@ -223,20 +244,19 @@ static AtkStateSet* tb_node_accessible_ref_state_set(AtkObject* object) {
 
 static AtkAttributeSet* tb_node_accessible_get_attributes(AtkObject* object) {
   TbNodeAccessible* node = node_of(object);
-  // The attributes by which screen readers know a live region, as web content marks one.
-  if (node->view == nullptr || node->view->announcer != node) return nullptr;
   AtkAttributeSet* attributes = nullptr;
-  for (const char* name : {"live", "container-live"}) {
+  auto add = [&](const char* name, const char* value) {
     auto* attribute = g_new(AtkAttribute, 1);
     attribute->name = g_strdup(name);
-    attribute->value = g_strdup("polite");
+    attribute->value = g_strdup(value);
     attributes = g_slist_append(attributes, attribute);
-  }
-  for (const char* name : {"atomic", "container-atomic"}) {
-    auto* attribute = g_new(AtkAttribute, 1);
-    attribute->name = g_strdup(name);
-    attribute->value = g_strdup("true");
-    attributes = g_slist_append(attributes, attribute);
+  };
+  // A heading is a screen's title, the top of its outline.
+  if (!node->data->defunct && node->data->role == TB_SEMANTICS_ROLE_HEADING) add("level", "1");
+  // The attributes by which screen readers know a live region, as web content marks one.
+  if (node->view != nullptr && node->view->announcer == node) {
+    for (const char* name : {"live", "container-live"}) add(name, "polite");
+    for (const char* name : {"atomic", "container-atomic"}) add(name, "true");
   }
   return attributes;
 }
@@ -289,8 +309,32 @@ static gboolean tb_node_accessible_grab_focus(AtkComponent* component) {
   return post_library_call(node, TB_SEMANTICS_ACTION_NONE);
 }
 
+static gboolean tb_node_accessible_contains(AtkComponent* component, gint x, gint y,
+                                            AtkCoordType coord_type) {
+  TbNodeAccessible* node = node_of(component);
+  if (node->data->defunct) return FALSE;
+  gint left = 0, top = 0, width = 0, height = 0;
+  tb_node_accessible_get_extents(component, &left, &top, &width, &height, coord_type);
+  return x >= left && y >= top && x < left + width && y < top + height;
+}
+
+static AtkObject* tb_node_accessible_ref_accessible_at_point(AtkComponent* component, gint x, gint y,
+                                                             AtkCoordType coord_type) {
+  TbNodeAccessible* node = node_of(component);
+  if (node->data->defunct || node->view == nullptr) return nullptr;
+  // The node's own extents in the point's coordinates give the offset to the view's logical pixels.
+  gint left = 0, top = 0, width = 0, height = 0;
+  tb_node_accessible_get_extents(component, &left, &top, &width, &height, coord_type);
+  const gint view_x = x - left + static_cast<gint>(node->data->x);
+  const gint view_y = y - top + static_cast<gint>(node->data->y);
+  TbNodeAccessible* found = deepest_at(node->view, node->data->children, view_x, view_y);
+  return found ? ATK_OBJECT(g_object_ref(found)) : nullptr;
+}
+
 static void tb_node_accessible_component_init(AtkComponentIface* iface) {
   iface->get_extents = tb_node_accessible_get_extents;
+  iface->contains = tb_node_accessible_contains;
+  iface->ref_accessible_at_point = tb_node_accessible_ref_accessible_at_point;
   iface->grab_focus = tb_node_accessible_grab_focus;
 }
 
@@ -473,6 +517,20 @@ static AtkStateSet* tb_view_accessible_ref_state_set(AtkObject* object) {
   for (const auto& [id, node] : *TB_VIEW_ACCESSIBLE(object)->nodes)
     if (node->data->states & TB_SEMANTICS_STATE_FOCUSED) atk_state_set_remove_state(set, ATK_STATE_FOCUSED);
   return set;
+}
+
+static AtkObject* tb_view_accessible_ref_accessible_at_point(AtkComponent* component, gint x, gint y,
+                                                             AtkCoordType coord_type) {
+  TbViewAccessible* self = TB_VIEW_ACCESSIBLE(component);
+  if (gtk_accessible_get_widget(GTK_ACCESSIBLE(self)) == nullptr) return nullptr;
+  gint left = 0, top = 0, width = 0, height = 0;
+  atk_component_get_extents(component, &left, &top, &width, &height, coord_type);
+  TbNodeAccessible* found = deepest_at(self, *self->roots, x - left, y - top);
+  return found ? ATK_OBJECT(g_object_ref(found)) : nullptr;
+}
+
+static void tb_view_accessible_component_init(AtkComponentIface* iface) {
+  iface->ref_accessible_at_point = tb_view_accessible_ref_accessible_at_point;
 }
 
 static void tb_view_accessible_finalize(GObject* object) {

@@ -253,6 +253,20 @@ class AccessibilityTest : public ::testing::Test {
     return result;
   }
 
+  // What a screen reader's mouse review finds at a point: it asks `from`, then each answer in turn, until
+  // nothing deeper is there.
+  Object deepestAt(Object from, int x, int y, AtspiCoordType type) {
+    Object found;
+    for (Object at = std::move(from); at;) {
+      AtspiComponent* component = atspi_accessible_get_component_iface(at.get());
+      if (!component) break;
+      at = adopt(atspi_component_get_accessible_at_point(component, x, y, type, nullptr));
+      g_object_unref(component);
+      if (at) found = at;
+    }
+    return found;
+  }
+
   TestHome home_;
   std::unique_ptr<XConnection> x_;
   std::unique_ptr<ChildProcess> app_;
@@ -296,6 +310,12 @@ TEST_F(AccessibilityTest, TheTreeListsEveryControlWithItsRoleNameAndPlace) {
     if (action) g_object_unref(action);
     EXPECT_EQ(first, e.action) << e.name;
   }
+  GHashTable* attributes =
+      atspi_accessible_get_attributes(find(ATSPI_ROLE_HEADING, "Tokbell").get(), nullptr);
+  ASSERT_TRUE(attributes);
+  EXPECT_STREQ(static_cast<const char*>(g_hash_table_lookup(attributes, "level")), "1")
+      << "the title heads the screen's outline";
+  g_hash_table_unref(attributes);
   Object merit = find(ATSPI_ROLE_LABEL, "当前功德: 5");
   AtspiText* text = atspi_accessible_get_text_iface(merit.get());
   ASSERT_TRUE(text) << "a label has its text";
@@ -385,6 +405,73 @@ TEST_F(AccessibilityTest, TabMovesTheFocusedObjectWithTheRing) {
   g_object_unref(about);
   EXPECT_TRUE(runUntil([&] { return focusedNames() == std::vector<std::string>{"关于"}; }));
   EXPECT_TRUE(runUntil([&] { return x_->capture(around) == unringed; })) << "the ring left the reset button";
+}
+
+TEST_F(AccessibilityTest, TheObjectAtAPointIsTheDeepestControlDrawnThere) {
+  writePreferences(R"({"tokbell.credit":3})");
+  start();
+  const WindowRect window = x_->rectOf(window_);
+  Object frame = adopt(atspi_accessible_get_child_at_index(application_.get(), 0, nullptr));
+  ASSERT_TRUE(frame);
+  Object view = adopt(atspi_accessible_get_child_at_index(frame.get(), 0, nullptr));
+  ASSERT_TRUE(view);
+  ASSERT_EQ(roleOf(view), ATSPI_ROLE_PANEL) << describe();
+  // The view names the deepest object in one answer; asking again from the top, as mouse review does,
+  // lands on the same one.
+  auto expectAt = [&](int x, int y, AtspiCoordType type, AtspiRole role, const std::string& name) {
+    AtspiComponent* component = atspi_accessible_get_component_iface(view.get());
+    ASSERT_TRUE(component);
+    Object found = adopt(atspi_component_get_accessible_at_point(component, x, y, type, nullptr));
+    g_object_unref(component);
+    ASSERT_TRUE(found) << name << ": nothing at " << x << "," << y;
+    EXPECT_EQ(roleOf(found), role) << name;
+    EXPECT_EQ(nameOf(found), name);
+    Object reviewed = deepestAt(frame, x, y, type);
+    ASSERT_TRUE(reviewed) << name;
+    EXPECT_EQ(nameOf(reviewed), name) << "from the frame down";
+  };
+  auto centre = [&](const Object& object) {
+    const WindowRect rect = extents(object);
+    return std::pair{rect.x + rect.width / 2, rect.y + rect.height / 2};
+  };
+  struct Case {
+    AtspiRole role;
+    const char* name;
+    AtspiCoordType type;
+  };
+  for (const Case& c : std::vector<Case>{{ATSPI_ROLE_PUSH_BUTTON, "木鱼", ATSPI_COORD_TYPE_SCREEN},
+                                         {ATSPI_ROLE_PUSH_BUTTON, "重置功德", ATSPI_COORD_TYPE_WINDOW},
+                                         {ATSPI_ROLE_TOGGLE_BUTTON, "声音", ATSPI_COORD_TYPE_SCREEN},
+                                         {ATSPI_ROLE_LABEL, "当前功德: 3", ATSPI_COORD_TYPE_WINDOW}}) {
+    Object object = find(c.role, c.name);
+    ASSERT_TRUE(object) << c.name << " not in\n" << describe();
+    auto [x, y] = centre(object);
+    if (c.type == ATSPI_COORD_TYPE_WINDOW) x -= window.x, y -= window.y;
+    expectAt(x, y, c.type, c.role, c.name);
+  }
+  // The box ends where its extents say: one pixel right of the woodblock is not the woodblock.
+  const WindowRect woodblock = extents(find(ATSPI_ROLE_PUSH_BUTTON, "木鱼"));
+  expectAt(woodblock.x + woodblock.width - 1, woodblock.y, ATSPI_COORD_TYPE_SCREEN, ATSPI_ROLE_PUSH_BUTTON,
+           "木鱼");
+  Object beside = deepestAt(frame, woodblock.x + woodblock.width, woodblock.y, ATSPI_COORD_TYPE_SCREEN);
+  EXPECT_TRUE(!beside || nameOf(beside) != "木鱼");
+
+  // Inside an open dialog the point finds the dialog's own buttons, below the dialog.
+  act(ATSPI_ROLE_PUSH_BUTTON, "重置功德");
+  Object cancel;
+  ASSERT_TRUE(runUntil([&] { return (cancel = find(ATSPI_ROLE_PUSH_BUTTON, "取消")) != nullptr; }))
+      << describe();
+  auto [cancel_x, cancel_y] = centre(cancel);
+  expectAt(cancel_x, cancel_y, ATSPI_COORD_TYPE_SCREEN, ATSPI_ROLE_PUSH_BUTTON, "取消");
+  // The dialog answers for its own buttons too, in window coordinates as well.
+  AtspiComponent* dialog = atspi_accessible_get_component_iface(find(ATSPI_ROLE_DIALOG, "重置").get());
+  ASSERT_TRUE(dialog);
+  Object inside = adopt(atspi_component_get_accessible_at_point(
+      dialog, cancel_x - window.x, cancel_y - window.y, ATSPI_COORD_TYPE_WINDOW, nullptr));
+  EXPECT_TRUE(atspi_component_contains(dialog, cancel_x, cancel_y, ATSPI_COORD_TYPE_SCREEN, nullptr));
+  g_object_unref(dialog);
+  ASSERT_TRUE(inside);
+  EXPECT_EQ(nameOf(inside), "取消");
 }
 
 }  // namespace
