@@ -1,5 +1,6 @@
 // Preloaded into the shell: once its window shows the view, writes what GTK holds about that window to the
-// file named by TB_WINDOW_PROBE_REPORT, one "key value" line each. Works the same under X11 and Wayland.
+// file named by TB_WINDOW_PROBE_REPORT, one "key value" line each, then resizes the window to
+// TB_WINDOW_PROBE_RESIZE ("WxH") when it is set. Works the same under X11 and Wayland.
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -92,6 +93,11 @@ gboolean probe_cb(gpointer) {
     std::fclose(out);
     std::rename(partial.c_str(), path);  // the test never reads half a report
   }
+  // Then asks for the size a test gives, as a user dragging the window's corner would.
+  int width = 0, height = 0;
+  if (const char* size = g_getenv("TB_WINDOW_PROBE_RESIZE");
+      size && std::sscanf(size, "%dx%d", &width, &height) == 2)
+    gtk_window_resize(shown, width, height);
   return G_SOURCE_REMOVE;
 }
 

@@ -23,6 +23,37 @@ TEST_F(WindowMannersTest, AsksForTheMinimumSize) {
   EXPECT_EQ(*minimum, std::pair(tokbell::kMinimumViewWidth, tokbell::kMinimumViewHeight));
 }
 
+// Checks that under a Wayland compositor, where the client itself sizes its surface, asking for a window
+// smaller than the minimum leaves the view at its minimum size.
+TEST(WaylandWindowMannersTest, CannotBeMadeSmallerThanTheMinimum) {
+  WestonServer weston;
+  ASSERT_TRUE(weston.started()) << "the test needs its own compositor: " << weston.error();
+  TestHome home;
+  const auto report_path = home.root() / "window.report";
+  auto shell = launch(kTestShell, {},
+                      waylandEnvironment(home, weston)
+                          .set("LD_PRELOAD", TB_WINDOW_PROBE)
+                          .set("TB_WINDOW_PROBE_REPORT", report_path.string())
+                          .set("TB_WINDOW_PROBE_RESIZE", "200x150"),
+                      home, "tokbell");
+  ASSERT_TRUE(shell->started()) << shell->startError();
+  ASSERT_TRUE(
+      waitUntil([&] { return std::filesystem::exists(report_path) || !shell->running(); }, kStartLimit));
+  ASSERT_EQ(readReport(report_path).at("display"), "GdkWaylandDisplay") << shell->standardError();
+  // The view draws again once the resize is done: at the minimum, not at the size asked for.
+  const std::string minimum = " " + std::to_string(tokbell::kMinimumViewWidth) + "x" +
+                              std::to_string(tokbell::kMinimumViewHeight) + "@";
+  std::vector<std::string> resized;
+  EXPECT_TRUE(waitUntil([&] {
+    resized.clear();
+    for (const std::string& line : linesStartingWith(shell->outputLines(), "draw "))
+      if (line.find(" 1280x720@") == std::string::npos) resized.push_back(line);
+    return !resized.empty();
+  })) << "no frame after the resize: "
+      << shell->standardError();
+  for (const std::string& line : resized) EXPECT_NE(line.find(minimum), std::string::npos) << line;
+}
+
 struct CloseKeyCase {
   const char* name;
   KeySym key;
