@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +29,13 @@ void runOrThrow(const std::vector<std::string>& command) {
     throw std::runtime_error("cannot run " + command[0] + ": " + error->message);
   if (!g_spawn_check_wait_status(status, nullptr))
     throw std::runtime_error(command[0] + " failed: " + std::string(errors ? errors : ""));
+}
+
+// In the server, before exec: it dies with the test process, so a test that crashes leaves no server behind
+// holding ctest's output pipe open.
+void dieWithTest(gpointer test) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != GPOINTER_TO_INT(test)) _exit(127);  // the test was gone already
 }
 
 }  // namespace
@@ -80,7 +88,8 @@ ScriptedHttpsServer::ScriptedHttpsServer(const std::filesystem::path& folder, co
   gint out = -1;
   if (!g_spawn_async_with_pipes(nullptr, argv.data(), nullptr,
                                 static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
-                                nullptr, nullptr, &pid_, nullptr, &out, nullptr, &error))
+                                dieWithTest, GINT_TO_POINTER(getpid()), &pid_, nullptr, &out, nullptr,
+                                &error))
     throw std::runtime_error(std::string("cannot start the test server: ") + error->message);
 
   // The script prints "port N" once it listens; a blocking read is fine before the test begins.

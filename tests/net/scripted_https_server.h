@@ -50,6 +50,7 @@ class ScriptedHttpsServer {
   ~ScriptedHttpsServer();
 
   int port() const { return port_; }
+  GPid pid() const { return pid_; }
   std::string url(const std::string& path) const;
   // The requests served so far, one JSON object each: method, path, headers, client_port; `skip` leaves out
   // the first ones (those of earlier tests sharing the server).
