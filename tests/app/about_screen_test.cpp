@@ -20,8 +20,6 @@
 namespace tokbell::testing {
 namespace {
 
-using std::chrono::milliseconds;
-
 // Keeps every address the link opener is asked to open, and answers true.
 class LinkRecorder {
  public:
@@ -80,15 +78,6 @@ class AboutScreen : public AppTest {
     links_.attach(host_->messenger());
   }
 
-  // Runs the fake clock and the real GLib context (where the HTTP transfer lives) until `done` or a guard.
-  void runUntil(const std::function<bool()>& done, milliseconds guard = milliseconds(20000)) {
-    const gint64 give_up = g_get_monotonic_time() + guard.count() * 1000;
-    while (!done() && g_get_monotonic_time() < give_up) {
-      g_main_context_iteration(nullptr, FALSE);
-      host_->pump(kFrameInterval);
-      g_usleep(1000);
-    }
-  }
   // The request log of the endpoint: one entry per update check.
   std::size_t requests() const { return server_->requests().size(); }
 
@@ -112,7 +101,7 @@ class AboutScreen : public AppTest {
 
   bool started_ = false;
   std::size_t answered_before_visit_ = 0;
-  TempDir folder_;
+  tbtest::TempDir folder_;
   Certificate certificate_;
   std::unique_ptr<ScriptedHttpsServer> server_;
   std::filesystem::path record_;

@@ -50,9 +50,7 @@ std::vector<std::string> AudioRecorder::take() {
 }
 
 AppTest::AppTest() {
-  char pattern[] = "/tmp/tokbell-app-XXXXXX";
-  data_home_ = mkdtemp(pattern);
-  setenv("XDG_DATA_HOME", data_home_.c_str(), 1);
+  setenv("XDG_DATA_HOME", data_home_.path().c_str(), 1);
   host_ = std::make_unique<HeadlessHost>(HeadlessHost::Options{.asset_dir = TOKBELL_TEST_ASSET_DIR});
   audio_.attach(host_->messenger());
 }
@@ -60,7 +58,10 @@ AppTest::AppTest() {
 AppTest::~AppTest() {
   host_.reset();
   PreferenceStore::resetForTesting();
-  std::filesystem::remove_all(data_home_);
+}
+
+void AppTest::runUntil(const std::function<bool()>& done) {
+  ASSERT_TRUE(tbtest::spinUntil(done, [this] { host_->pump(kFrameInterval); }));
 }
 
 void AppTest::start() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "app/home/my_home_page.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 #include "toolkit/testing/headless_host.h"
 
 namespace tokbell::testing {
@@ -51,8 +54,11 @@ class AppTest : public ::testing::Test {
   std::string meritText();
   // Pumps `duration` and returns the lines printed meanwhile.
   std::vector<std::string> pumpLines(tk::Duration duration);
+  // Runs the real GLib context (where an HTTP transfer lives) and the fake clock, a frame per turn, until
+  // `done`.
+  void runUntil(const std::function<bool()>& done);
 
-  std::filesystem::path data_home_;
+  tbtest::TempDir data_home_{"tokbell-app"};
   std::unique_ptr<HeadlessHost> host_;
   AudioRecorder audio_;
 };

@@ -162,11 +162,7 @@ TEST_F(HomeScreen, EachAboutVisitIsANewScreenWithItsOwnCheck) {
     auto pages = host_->findType<AboutPage>();
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(tk::Navigator::of(*pages[0]).routeNames(), (std::vector<std::string>{"/", "/about_page"}));
-    const gint64 give_up = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
-    while (UpgradeUtil::answeredChecksForTesting() == answered && g_get_monotonic_time() < give_up) {
-      g_main_context_iteration(nullptr, FALSE);
-      host_->pump(kFrameInterval);
-    }
+    runUntil([&] { return UpgradeUtil::answeredChecksForTesting() > answered; });
     EXPECT_EQ(UpgradeUtil::answeredChecksForTesting(), answered + 1) << "one check per visit";
     host_->tap(*host_->findKey("back").at(0));
     host_->pump(kFrameInterval);

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "tests/install/support/command.h"
-#include "tests/shell/support/temp_dir.h"
-#include "tests/shell/support/wait_until.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 namespace tbtest {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tests/install/support/command.h"
-#include "tests/shell/support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace tbtest {
 namespace {

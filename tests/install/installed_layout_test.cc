@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/install/support/command.h"
-#include "tests/shell/support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace tbtest {
 namespace {

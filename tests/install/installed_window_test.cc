@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/install/support/program_window.h"
-#include "tests/shell/support/wait_until.h"
+#include "tests/support/wait.h"
 
 namespace tbtest {
 namespace {
@@ -121,7 +121,7 @@ TEST(InstalledWaylandWindow, NamesItsToplevelAfterTheDesktopEntry) {
   ASSERT_TRUE(program->started()) << program->startError();
 
   // The home screen is built once the window is set up: every app id it sets has been sent by then.
-  ASSERT_TRUE(waitUntil([&] { return program->printedLine("0.0") || !program->running(); }, kStartLimit) &&
+  ASSERT_TRUE(waitUntil([&] { return program->printedLine("0.0") || !program->running(); }) &&
               program->running())
       << program->standardError();
   const std::string protocol = program->standardError();

@@ -12,8 +12,8 @@
 
 #include "tests/install/support/command.h"
 #include "tests/install/support/program_window.h"
-#include "tests/shell/support/temp_dir.h"
-#include "tests/shell/support/wait_until.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 namespace tbtest {
 namespace {

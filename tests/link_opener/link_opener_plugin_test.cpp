@@ -10,6 +10,8 @@
 
 #include "plugins/link_opener/library/link_opener.h"
 #include "plugins/link_opener/protocol/link_opener_protocol.h"
+#include "tests/support/future_wait.h"
+#include "tests/support/temp_dir.h"
 #include "toolkit/binding/method_channel.h"
 #include "toolkit/testing/headless_host.h"
 
@@ -18,12 +20,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using tbtest::readFile;
 
 // A desktop of our own: temporary XDG folders whose only application is a recorder script that writes each
 // address it is given to a file. It handles https, and the kinds of thing a careless opener might launch
@@ -31,33 +28,31 @@ std::string readFile(const std::filesystem::path& path) {
 class LinkOpenerPluginTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    g_autofree gchar* made = g_dir_make_tmp("tokbell-desktop-XXXXXX", nullptr);
-    ASSERT_NE(made, nullptr);
-    home_ = made;
+    desktop_ = std::make_unique<tbtest::TempDir>("tokbell-desktop");
     for (const char* folder : {"data/applications", "config", "system-data", "system-config"})
-      std::filesystem::create_directories(home_ / folder);
+      std::filesystem::create_directories(home() / folder);
     // Before GIO first looks at the desktop: it reads these once.
-    g_setenv("XDG_DATA_HOME", (home_ / "data").c_str(), TRUE);
-    g_setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), TRUE);
-    g_setenv("XDG_DATA_DIRS", (home_ / "system-data").c_str(), TRUE);
-    g_setenv("XDG_CONFIG_DIRS", (home_ / "system-config").c_str(), TRUE);
+    g_setenv("XDG_DATA_HOME", (home() / "data").c_str(), TRUE);
+    g_setenv("XDG_CONFIG_HOME", (home() / "config").c_str(), TRUE);
+    g_setenv("XDG_DATA_DIRS", (home() / "system-data").c_str(), TRUE);
+    g_setenv("XDG_CONFIG_DIRS", (home() / "system-config").c_str(), TRUE);
     g_setenv("XDG_CURRENT_DESKTOP", "tokbell-test", TRUE);
 
-    const std::filesystem::path script = home_ / "record-address";
+    const std::filesystem::path script = home() / "record-address";
     std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" << opened().string() << "\"\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     const std::string handled =
         "x-scheme-handler/https;x-scheme-handler/javascript;x-scheme-handler/file;text/plain;"
         "application/octet-stream;inode/directory;";
-    std::ofstream(home_ / "data/applications/tokbell-recorder.desktop")
+    std::ofstream(home() / "data/applications/tokbell-recorder.desktop")
         << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=\"" << script.string()
         << "\" %u\nMimeType=" << handled << "\nNoDisplay=true\n";
-    std::ofstream defaults(home_ / "config/mimeapps.list");
+    std::ofstream defaults(home() / "config/mimeapps.list");
     defaults << "[Default Applications]\n";
     std::stringstream types(handled);
     for (std::string type; std::getline(types, type, ';');) defaults << type << "=tokbell-recorder.desktop\n";
   }
-  static void TearDownTestSuite() { std::filesystem::remove_all(home_); }
+  static void TearDownTestSuite() { desktop_.reset(); }
 
   void SetUp() override {
     std::filesystem::remove(opened());
@@ -67,35 +62,25 @@ class LinkOpenerPluginTest : public ::testing::Test {
     LinkOpener::registerWith();
   }
 
-  static std::filesystem::path opened() { return home_ / "opened.txt"; }
+  static std::filesystem::path opened() { return home() / "opened.txt"; }
 
-  // Runs the fake loop (messages) and the GLib main context (GIO) until `done`, or gives up after a guard.
+  // Runs the fake loop (messages) and the GLib main context (GIO) until `done`.
   template <class Done>
   bool spinUntil(Done done) {
-    const gint64 give_up = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
-    // Wakes the GLib context now and then, so the fake loop's tasks get their turn between GLib events.
-    const guint wake = g_timeout_add(
-        10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-    bool reached = false;
-    while (!(reached = done()) && g_get_monotonic_time() < give_up) {
-      host_.loop().runPending();
-      if ((reached = done())) break;
-      g_main_context_iteration(nullptr, TRUE);
-    }
-    g_source_remove(wake);
-    return reached;
+    return tbtest::spinUntil(done, [this] { host_.loop().runPending(); });
+  }
+  template <class T>
+  std::optional<tk::Result<T>> await(const tk::Future<T>& future) {
+    return tbtest::waitFor(future, [this] { host_.loop().runPending(); });
   }
 
   std::optional<tk::Result<json>> callPlugin(const json& args, const std::string& method = "openLink") {
-    std::optional<tk::Result<json>> outcome;
-    tk::MethodChannel(link_opener::kChannel).invoke(method, args).listen([&](const tk::Result<json>& r) {
-      outcome = r;
-    });
-    spinUntil([&] { return outcome.has_value(); });
-    return outcome;
+    return await(tk::MethodChannel(link_opener::kChannel).invoke(method, args));
   }
 
-  inline static std::filesystem::path home_;
+  static const std::filesystem::path& home() { return desktop_->path(); }
+
+  inline static std::unique_ptr<tbtest::TempDir> desktop_;
   tk::testing::HeadlessHost host_;
 };
 
@@ -103,12 +88,10 @@ class LinkOpenerPluginTest : public ::testing::Test {
 // is reported.
 TEST_F(LinkOpenerPluginTest, OpensWithTheDefaultHandler) {
   const std::string url = "https://tokbell.example.com/page?x=1";
-  std::optional<tk::Result<bool>> outcome;
   ::testing::internal::CaptureStderr();
-  LinkOpener::openLink(url).listen([&](const tk::Result<bool>& r) { outcome = r; });
-  const bool answered = spinUntil([&] { return outcome.has_value(); });
+  const auto outcome = await(LinkOpener::openLink(url));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  ASSERT_TRUE(answered);
+  ASSERT_TRUE(outcome.has_value());
   ASSERT_TRUE(outcome->ok()) << outcome->error().message;
   EXPECT_TRUE(outcome->value());
   ASSERT_TRUE(spinUntil([&] { return readFile(opened()) == url + "\n"; })) << readFile(opened());

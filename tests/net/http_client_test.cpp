@@ -4,8 +4,9 @@
 
 #include <memory>
 
-#include "tests/net/glib_wait.h"
 #include "tests/net/scripted_https_server.h"
+#include "tests/support/future_wait.h"
+#include "tests/support/temp_dir.h"
 #include "toolkit/loop/glib_loop.h"
 
 namespace tokbell {
@@ -20,7 +21,7 @@ class HttpClientTest : public ::testing::Test {
     for (const char* proxy :
          {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
       g_unsetenv(proxy);
-    folder_ = std::make_unique<testing::TempDir>();
+    folder_ = std::make_unique<tbtest::TempDir>();
     certificate_ = testing::makeCertificate(folder_->path(), "server");
     const json routes = {
         {"/ten", {{"body", "0123456789"}}},
@@ -56,12 +57,12 @@ class HttpClientTest : public ::testing::Test {
   }
 
   static tk::Result<HttpResponse> fetch(const HttpRequestOptions& options) {
-    auto outcome = testing::waitFor(HttpClient(options).get());
+    auto outcome = tbtest::waitFor(HttpClient(options).get());
     if (!outcome) return tk::Error{"never answered"};
     return *outcome;
   }
 
-  inline static std::unique_ptr<testing::TempDir> folder_;
+  inline static std::unique_ptr<tbtest::TempDir> folder_;
   inline static testing::Certificate certificate_;
   inline static std::unique_ptr<testing::ScriptedHttpsServer> server_;
   tk::GLibLoop loop_;
@@ -123,7 +124,7 @@ TEST_F(HttpClientTest, RedirectLimitIsAnOption) {
 
 // Checks that a request made over plain http may move up to https; the way down is the update check's test.
 TEST_F(HttpClientTest, RedirectFromHttpToHttpsIsFollowed) {
-  testing::TempDir folder;
+  tbtest::TempDir folder;
   const json up = {{"status", 301}, {"headers", testing::headerList({{"Location", server_->url("/ten")}})}};
   testing::ScriptedHttpsServer cleartext(
       folder.path(), certificate_,
@@ -138,7 +139,7 @@ TEST_F(HttpClientTest, RedirectFromHttpToHttpsIsFollowed) {
 // Checks that a dropped client does not cancel its request: the transfer runs to its end.
 TEST_F(HttpClientTest, TransferOutlivesItsClient) {
   tk::Future<HttpResponse> pending = [] { return HttpClient(request("/ten")).get(); }();
-  const auto response = testing::waitFor(pending);
+  const auto response = tbtest::waitFor(pending);
   ASSERT_TRUE(response && response->ok());
   EXPECT_EQ(response->value().body, "0123456789");
 }

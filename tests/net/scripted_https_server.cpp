@@ -40,18 +40,6 @@ void dieWithTest(gpointer test) {
 
 }  // namespace
 
-TempDir::TempDir() {
-  g_autoptr(GError) error = nullptr;
-  g_autofree gchar* made = g_dir_make_tmp("tokbell-test-XXXXXX", &error);
-  if (!made) throw std::runtime_error(std::string("no temporary folder: ") + error->message);
-  path_ = made;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 Certificate makeCertificate(const std::filesystem::path& folder, const std::string& name) {
   Certificate made{folder / (name + ".crt"), folder / (name + ".key")};
   runOrThrow({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",

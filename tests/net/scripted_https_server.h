@@ -14,19 +14,6 @@
 
 namespace tokbell::testing {
 
-// A temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 struct Certificate {
   std::filesystem::path cert;  // also the CA file that trusts it: it is self-signed
   std::filesystem::path key;

@@ -8,8 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "tests/net/glib_wait.h"
 #include "tests/net/scripted_https_server.h"
+#include "tests/support/future_wait.h"
+#include "tests/support/temp_dir.h"
 #include "tokbell/web_addresses.h"
 #include "toolkit/loop/glib_loop.h"
 
@@ -19,9 +20,9 @@ namespace {
 using nlohmann::json;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
+using tbtest::TempDir;
 using testing::Certificate;
 using testing::ScriptedHttpsServer;
-using testing::TempDir;
 
 constexpr std::size_t kBodyCap = std::size_t{1} << 20;
 
@@ -178,7 +179,7 @@ class UpdateCheck : public ::testing::Test {
   // Runs one check to its end and gives its answer.
   std::string check(const HttpRequestOptions& request) {
     UpgradeUtil::overrideRequestForTesting(request);
-    const auto answer = testing::waitFor(UpgradeUtil::getLatestVersion());
+    const auto answer = tbtest::waitFor(UpgradeUtil::getLatestVersion());
     if (!answer) {
       ADD_FAILURE() << "the check never answered";
       return "<none>";
@@ -306,7 +307,7 @@ TEST_F(UpdateCheck, AnswersOnlyAfterTheCallHasReturned) {
   UpgradeUtil::overrideRequestForTesting(requestFor(*server_, "/plain"));
   const tk::Future<std::string> latest = UpgradeUtil::getLatestVersion();
   EXPECT_FALSE(latest.isReady());
-  const auto answer = testing::waitFor(latest);
+  const auto answer = tbtest::waitFor(latest);
   ASSERT_TRUE(answer && answer->ok());
   EXPECT_EQ(answer->value(), "1.2.0");
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <optional>
 
+#include "tests/support/temp_dir.h"
 #include "toolkit/loop/fake_loop.h"
 
 namespace tokbell {
@@ -15,16 +16,10 @@ namespace {
 class VersionSourceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_autofree gchar* made = g_dir_make_tmp("tokbell-version-XXXXXX", nullptr);
-    ASSERT_NE(made, nullptr);
-    folder_ = made;
     tk::installUiLoop(&loop_);
     VersionSource::registerForTesting(record());
   }
-  void TearDown() override {
-    tk::installUiLoop(nullptr);
-    std::filesystem::remove_all(folder_);
-  }
+  void TearDown() override { tk::installUiLoop(nullptr); }
 
   std::filesystem::path record() const { return folder_ / "version.json"; }
   void writeRecord(const std::string& contents) const {
@@ -45,7 +40,7 @@ class VersionSourceTest : public ::testing::Test {
     return answer.ok() ? answer.value() : "<failed: " + answer.error().message + ">";
   }
 
-  std::filesystem::path folder_;
+  tbtest::TempDir folder_{"tokbell-version"};
   tk::FakeLoop loop_;
 };
 

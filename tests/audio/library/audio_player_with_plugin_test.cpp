@@ -15,6 +15,7 @@
 #include "plugins/audio/testing/sink_tap.h"
 #include "plugins/audio/testing/temporary_bundle.h"
 #include "plugins/audio/testing/test_sounds.h"
+#include "tests/support/future_wait.h"
 #include "toolkit/testing/headless_host.h"
 
 namespace {
@@ -42,21 +43,12 @@ class AudioPlayerWithPluginTest : public ::testing::Test {
 
   // Runs the host's fake loop (the library's side) and the GLib main context (GStreamer's bus) in turn.
   bool runUntil(const std::function<bool()>& done) {
-    const gint64 deadline = g_get_monotonic_time() + audio_testing::kSafetyLimit.count() * 1000;
-    while (!done() && g_get_monotonic_time() < deadline) {
-      host.loop().runPending();
-      if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
-    }
-    return done();
+    return tbtest::spinUntil(done, [this] { host.loop().runPending(); });
   }
 
   template <class T>
   std::optional<tk::Result<T>> await(const tk::Future<T>& future) {
-    // Shared with the listener, which outlives this call when the limit passes first.
-    auto result = std::make_shared<std::optional<tk::Result<T>>>();
-    future.listen([result](const tk::Result<T>& r) { *result = r; });
-    runUntil([&] { return result->has_value(); });
-    return *result;
+    return tbtest::waitFor(future, [this] { host.loop().runPending(); });
   }
 
   bool reaches(AudioPlayer& player, PlaybackState wanted) {

@@ -1,8 +1,8 @@
 // Tools run as child processes with their output in a temporary folder, read back once they exit.
 #include "tests/install/support/command.h"
 
-#include "tests/shell/support/temp_dir.h"
-#include "tests/shell/support/wait_until.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 namespace tbtest {
 
@@ -19,7 +19,7 @@ CommandResult runCommand(const std::vector<std::string>& argv, const Environment
     result.errors = child.startError();
     return result;
   }
-  const auto status = child.waitForExit(kStartLimit);
+  const auto status = child.waitForExit();
   result.output = child.standardOutput();
   result.errors = child.standardError();
   if (status) {

@@ -3,8 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/shell/support/temp_dir.h"
-#include "tests/shell/support/wait_until.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 namespace tbtest {
 
@@ -38,8 +38,7 @@ std::unique_ptr<ChildProcess> ProgramWindowTest::start(const std::filesystem::pa
 
 std::optional<Window> ProgramWindowTest::waitForHomeScreen(ChildProcess& program) {
   std::vector<Window> windows;
-  waitUntil([&] { return !(windows = x_->windowsOf(program.pid())).empty() || !program.running(); },
-            kStartLimit);
+  waitUntil([&] { return !(windows = x_->windowsOf(program.pid())).empty() || !program.running(); });
   if (windows.size() != 1) {
     ADD_FAILURE() << "expected one window, found " << windows.size() << "; the program's errors:\n"
                   << program.standardError();
@@ -47,13 +46,11 @@ std::optional<Window> ProgramWindowTest::waitForHomeScreen(ChildProcess& program
   }
   const Window window = windows.front();
   // The body is brand red at its left edge and the woodblock covers its middle.
-  const bool drawn = waitUntil(
-      [&] {
-        const WindowRect rect = x_->rectOf(window);
-        return x_->pixel(rect.x + 4, rect.y + kWoodblockY) == kBrandRed &&
-               x_->pixel(rect.x + kWoodblockX, rect.y + kWoodblockY) != kBrandRed;
-      },
-      kStartLimit);
+  const bool drawn = waitUntil([&] {
+    const WindowRect rect = x_->rectOf(window);
+    return x_->pixel(rect.x + 4, rect.y + kWoodblockY) == kBrandRed &&
+           x_->pixel(rect.x + kWoodblockX, rect.y + kWoodblockY) != kBrandRed;
+  });
   if (!drawn) {
     ADD_FAILURE() << "the window never showed the woodblock on the body; the program printed:\n"
                   << program.standardOutput() << "errors:\n"

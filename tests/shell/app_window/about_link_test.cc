@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "tests/shell/support/tokbell_launch.h"
-#include "tests/shell/support/wait_until.h"
 #include "tests/shell/support/x_connection.h"
+#include "tests/support/wait.h"
 #include "tokbell/web_addresses.h"
 
 namespace tbtest {
@@ -55,9 +55,9 @@ class AboutLinkTest : public ::testing::Test {
     app_ = launch(kTokbell, {}, environment, home_, "tokbell");
     ASSERT_TRUE(app_->started()) << app_->startError();
     std::vector<Window> windows;
-    ASSERT_TRUE(waitUntil([&] { return !(windows = x_.windowsOf(app_->pid())).empty() || !app_->running(); },
-                          kStartLimit));
-    ASSERT_TRUE(waitUntil([&] { return app_->printedLine("0.0"); }, kStartLimit)) << app_->standardError();
+    ASSERT_TRUE(
+        waitUntil([&] { return !(windows = x_.windowsOf(app_->pid())).empty() || !app_->running(); }));
+    ASSERT_TRUE(waitUntil([&] { return app_->printedLine("0.0"); })) << app_->standardError();
     window_ = windows.front();
     rect_ = x_.rectOf(window_);
   }

@@ -15,8 +15,8 @@
 
 #include "tests/shell/support/display_servers.h"
 #include "tests/shell/support/tokbell_launch.h"
-#include "tests/shell/support/wait_until.h"
 #include "tests/shell/support/x_connection.h"
+#include "tests/support/wait.h"
 
 namespace tbtest {
 namespace {
@@ -71,9 +71,11 @@ struct Heard {
     static_cast<Heard*>(self)->events.push_back({event->type, source, event->detail1, text});
     g_boxed_free(ATSPI_TYPE_EVENT, event);
   }
+  // Both readers walk a copy: a question to the bus inside the walk dispatches the events queued meanwhile,
+  // and their callback appends to `events`.
   std::vector<std::string> lines() const {
     std::vector<std::string> all;
-    for (const Event& e : events)
+    for (const Event& e : std::vector<Event>(events))
       all.push_back(e.type + "|" + (e.source ? nameOf(e.source) : "") + "|" + std::to_string(e.detail1) +
                     "|" + e.text);
     return all;
@@ -84,7 +86,8 @@ struct Heard {
   }
   // Whether `text` was spoken by a polite live region: inserted into an object that says it is one.
   bool announced(const std::string& text) const {
-    return std::any_of(events.begin(), events.end(), [&](const Event& e) {
+    const std::vector<Event> seen = events;
+    return std::any_of(seen.begin(), seen.end(), [&](const Event& e) {
       if (e.type != "object:text-changed:insert" || e.text != text || !e.source) return false;
       GHashTable* attributes = atspi_accessible_get_attributes(e.source.get(), nullptr);
       const bool live =
@@ -150,32 +153,20 @@ class AccessibilityTest : public ::testing::Test {
     std::ofstream(folder / "preferences.json") << text;
   }
 
-  // Runs this process's main loop, where libatspi delivers events, until `done` or the limit.
-  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kEventLimit) {
-    return waitUntil(
-        [&] {
-          while (g_main_context_iteration(nullptr, FALSE)) {
-          }
-          return done();
-        },
-        limit);
-  }
-
   // Starts the program with the accessibility bridge on and waits until its tree shows the woodblock.
   void start() {
     Environment environment = x11Environment(home_, session_->xvfb);
     environment.unset("NO_AT_BRIDGE").set("DBUS_SESSION_BUS_ADDRESS", session_->bus->address());
     app_ = launch(kTokbell, {}, environment, home_, "tokbell");
     ASSERT_TRUE(app_->started()) << app_->startError();
-    ASSERT_TRUE(runUntil([&] { return (application_ = findApplication()) != nullptr || !app_->running(); },
-                         kStartLimit))
+    ASSERT_TRUE(spinUntil([&] { return (application_ = findApplication()) != nullptr || !app_->running(); }))
         << app_->standardError();
     ASSERT_TRUE(application_) << "the program never joined the accessibility bus: " << app_->standardError();
-    ASSERT_TRUE(runUntil([&] { return find(ATSPI_ROLE_PUSH_BUTTON, "木鱼") != nullptr; }, kStartLimit))
+    ASSERT_TRUE(spinUntil([&] { return find(ATSPI_ROLE_PUSH_BUTTON, "木鱼") != nullptr; }))
         << "no woodblock in the tree: " << describe();
     // The tree may be read before the window is mapped.
     std::vector<Window> windows;
-    ASSERT_TRUE(runUntil([&] { return (windows = x_->windowsOf(app_->pid())).size() == 1; }, kStartLimit));
+    ASSERT_TRUE(spinUntil([&] { return (windows = x_->windowsOf(app_->pid())).size() == 1; }));
     window_ = windows.front();
   }
 
@@ -332,11 +323,11 @@ TEST_F(AccessibilityTest, TheWoodblocksTapCountsBouncesAndTheNewCountIsAnnounced
   start();
   const size_t printed = app_->outputLines().size();
   act(ATSPI_ROLE_PUSH_BUTTON, "木鱼");
-  ASSERT_TRUE(runUntil([&] { return find(ATSPI_ROLE_LABEL, "当前功德: 1") != nullptr; })) << describe();
-  ASSERT_TRUE(runUntil([&] { return app_->printedLine("触发了。。。。"); })) << "the woodblock bounces";
+  ASSERT_TRUE(spinUntil([&] { return find(ATSPI_ROLE_LABEL, "当前功德: 1") != nullptr; })) << describe();
+  ASSERT_TRUE(spinUntil([&] { return app_->printedLine("触发了。。。。"); })) << "the woodblock bounces";
   const auto lines = app_->outputLines();
   EXPECT_TRUE(std::find(lines.begin() + static_cast<long>(printed), lines.end(), "-10.0") != lines.end());
-  EXPECT_TRUE(runUntil([&] { return heard_.announced("当前功德: 1"); })) << "announced";
+  EXPECT_TRUE(spinUntil([&] { return heard_.announced("当前功德: 1"); })) << "announced";
 }
 
 TEST_F(AccessibilityTest, ResetAsksInADialogWhoseCancelKeepsTheCount) {
@@ -344,10 +335,10 @@ TEST_F(AccessibilityTest, ResetAsksInADialogWhoseCancelKeepsTheCount) {
   start();
   act(ATSPI_ROLE_PUSH_BUTTON, "重置功德");
   Object dialog;
-  ASSERT_TRUE(runUntil([&] { return (dialog = find(ATSPI_ROLE_DIALOG, "重置")) != nullptr; })) << describe();
+  ASSERT_TRUE(spinUntil([&] { return (dialog = find(ATSPI_ROLE_DIALOG, "重置")) != nullptr; })) << describe();
   EXPECT_EQ(take(atspi_accessible_get_description(dialog.get(), nullptr)), "您确定要重置功德吗?");
   EXPECT_TRUE(hasState(dialog, ATSPI_STATE_MODAL));
-  EXPECT_TRUE(runUntil([&] { return heard_.contains("object:state-changed:focused|重置|1|"); }))
+  EXPECT_TRUE(spinUntil([&] { return heard_.contains("object:state-changed:focused|重置|1|"); }))
       << "the focus moves into the dialog";
   EXPECT_TRUE(find(ATSPI_ROLE_PUSH_BUTTON, "取消"));
   EXPECT_TRUE(find(ATSPI_ROLE_PUSH_BUTTON, "确定"));
@@ -355,9 +346,9 @@ TEST_F(AccessibilityTest, ResetAsksInADialogWhoseCancelKeepsTheCount) {
       << "the screen beneath is hidden while the dialog is open";
 
   act(ATSPI_ROLE_PUSH_BUTTON, "取消");
-  ASSERT_TRUE(runUntil([&] { return find(ATSPI_ROLE_DIALOG, "重置") == nullptr; }));
+  ASSERT_TRUE(spinUntil([&] { return find(ATSPI_ROLE_DIALOG, "重置") == nullptr; }));
   EXPECT_TRUE(find(ATSPI_ROLE_LABEL, "当前功德: 3")) << describe();
-  EXPECT_TRUE(runUntil([&] { return focusedNames() == std::vector<std::string>{"重置功德"}; }))
+  EXPECT_TRUE(spinUntil([&] { return focusedNames() == std::vector<std::string>{"重置功德"}; }))
       << "the focus returns to the reset button";
 }
 
@@ -367,14 +358,14 @@ TEST_F(AccessibilityTest, TheLoopToggleIsCheckedWhileAutoTapRunsAndItsMessagesAr
   ASSERT_TRUE(loop);
   EXPECT_FALSE(hasState(loop, ATSPI_STATE_CHECKED));
   act(ATSPI_ROLE_TOGGLE_BUTTON, "自动Tokbell");
-  EXPECT_TRUE(runUntil([&] { return hasState(loop, ATSPI_STATE_CHECKED); }));
-  EXPECT_TRUE(runUntil([&] { return heard_.contains("object:state-changed:checked|自动Tokbell|1|"); }));
-  EXPECT_TRUE(runUntil([&] { return heard_.announced("已开启自动Tokbell"); })) << "announced";
-  ASSERT_TRUE(runUntil([&] { return find(ATSPI_ROLE_LABEL, "当前功德: 1") != nullptr; })) << "auto-tap runs";
+  EXPECT_TRUE(spinUntil([&] { return hasState(loop, ATSPI_STATE_CHECKED); }));
+  EXPECT_TRUE(spinUntil([&] { return heard_.contains("object:state-changed:checked|自动Tokbell|1|"); }));
+  EXPECT_TRUE(spinUntil([&] { return heard_.announced("已开启自动Tokbell"); })) << "announced";
+  ASSERT_TRUE(spinUntil([&] { return find(ATSPI_ROLE_LABEL, "当前功德: 1") != nullptr; })) << "auto-tap runs";
 
   act(ATSPI_ROLE_TOGGLE_BUTTON, "自动Tokbell");
-  EXPECT_TRUE(runUntil([&] { return !hasState(loop, ATSPI_STATE_CHECKED); }));
-  EXPECT_TRUE(runUntil([&] { return heard_.contains("object:state-changed:checked|自动Tokbell|0|"); }));
+  EXPECT_TRUE(spinUntil([&] { return !hasState(loop, ATSPI_STATE_CHECKED); }));
+  EXPECT_TRUE(spinUntil([&] { return heard_.contains("object:state-changed:checked|自动Tokbell|0|"); }));
 }
 
 TEST_F(AccessibilityTest, TabMovesTheFocusedObjectWithTheRing) {
@@ -389,22 +380,22 @@ TEST_F(AccessibilityTest, TabMovesTheFocusedObjectWithTheRing) {
 
   x_->key(XK_Tab, true);
   x_->key(XK_Tab, false);
-  EXPECT_TRUE(runUntil([&] { return focusedNames() == std::vector<std::string>{"木鱼"}; }))
+  EXPECT_TRUE(spinUntil([&] { return focusedNames() == std::vector<std::string>{"木鱼"}; }))
       << "the first Tab shows the focus on the woodblock";
-  EXPECT_TRUE(runUntil([&] { return heard_.contains("object:state-changed:focused|木鱼|1|"); }));
+  EXPECT_TRUE(spinUntil([&] { return heard_.contains("object:state-changed:focused|木鱼|1|"); }));
   x_->key(XK_Tab, true);
   x_->key(XK_Tab, false);
-  EXPECT_TRUE(runUntil([&] { return focusedNames() == std::vector<std::string>{"重置功德"}; }));
-  EXPECT_TRUE(runUntil([&] { return heard_.contains("object:state-changed:focused|木鱼|0|"); }));
-  EXPECT_TRUE(runUntil([&] { return x_->capture(around) != unringed; })) << "the ring is drawn around it";
+  EXPECT_TRUE(spinUntil([&] { return focusedNames() == std::vector<std::string>{"重置功德"}; }));
+  EXPECT_TRUE(spinUntil([&] { return heard_.contains("object:state-changed:focused|木鱼|0|"); }));
+  EXPECT_TRUE(spinUntil([&] { return x_->capture(around) != unringed; })) << "the ring is drawn around it";
 
   // A screen reader moves the focus too, and the ring goes with it.
   AtspiComponent* about = atspi_accessible_get_component_iface(find(ATSPI_ROLE_PUSH_BUTTON, "关于").get());
   ASSERT_TRUE(about);
   EXPECT_TRUE(atspi_component_grab_focus(about, nullptr));
   g_object_unref(about);
-  EXPECT_TRUE(runUntil([&] { return focusedNames() == std::vector<std::string>{"关于"}; }));
-  EXPECT_TRUE(runUntil([&] { return x_->capture(around) == unringed; })) << "the ring left the reset button";
+  EXPECT_TRUE(spinUntil([&] { return focusedNames() == std::vector<std::string>{"关于"}; }));
+  EXPECT_TRUE(spinUntil([&] { return x_->capture(around) == unringed; })) << "the ring left the reset button";
 }
 
 TEST_F(AccessibilityTest, TheObjectAtAPointIsTheDeepestControlDrawnThere) {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/shell/support/temp_dir.h"
 #include "tests/shell/support/tokbell_launch.h"
-#include "tests/shell/support/wait_until.h"
 #include "tests/shell/support/x_connection.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 namespace tbtest {
 namespace {
@@ -35,11 +35,10 @@ class AppWindowTest : public ::testing::Test {
     auto app = launch(kTokbell, {}, x11Environment(home_, xvfb_), home_, name);
     EXPECT_TRUE(app->started()) << app->startError();
     std::vector<Window> windows;
-    EXPECT_TRUE(waitUntil([&] { return !(windows = x_->windowsOf(app->pid())).empty() || !app->running(); },
-                          kStartLimit));
+    EXPECT_TRUE(waitUntil([&] { return !(windows = x_->windowsOf(app->pid())).empty() || !app->running(); }));
     EXPECT_EQ(windows.size(), 1u) << app->standardError();
     if (!windows.empty()) window_ = windows.front();
-    EXPECT_TRUE(waitUntil([&] { return app->printedLine("0.0") || !app->running(); }, kStartLimit))
+    EXPECT_TRUE(waitUntil([&] { return app->printedLine("0.0") || !app->running(); }))
         << app->standardOutput() << app->standardError();
     EXPECT_TRUE(waitUntil([&] { return screenComplete(); })) << "the body never reached up to the top bar";
     return app;

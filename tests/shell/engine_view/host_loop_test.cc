@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/shell/engine_view/main_loop_spin.h"
+#include "tests/support/wait.h"
 
 namespace tb {
 namespace {

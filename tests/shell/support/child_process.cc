@@ -12,7 +12,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "tests/shell/support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 
@@ -104,17 +104,18 @@ bool ChildProcess::running() {
   return false;
 }
 
-std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds limit) {
-  waitUntil([&] { return !running(); }, limit);
+std::optional<int> ChildProcess::waitForExit() {
+  waitUntil([&] { return !running(); });
   return exit_status_;
 }
 
 void ChildProcess::stop() {
   if (!running()) return;
   kill(-pid_, SIGTERM);
-  if (waitForExit(std::chrono::seconds(10))) return;
+  // A generous wait: a sanitizer build reports leaks on its way out.
+  if (waitForExit()) return;
   kill(-pid_, SIGKILL);
-  waitForExit(std::chrono::seconds(10));
+  waitForExit();
 }
 
 std::string ChildProcess::standardOutput() const {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/shell/support/wait_until.h"
+#include "tests/support/wait.h"
 
 namespace tbtest {
 
@@ -47,7 +47,7 @@ class ChildProcess {
   pid_t pid() const { return pid_; }
   bool running();
   // The exit status (128 + signal number for a signal), once the process has ended within `limit`.
-  std::optional<int> waitForExit(std::chrono::milliseconds limit = kEventLimit);
+  std::optional<int> waitForExit();
   // SIGTERM, then SIGKILL if it has not ended within a few seconds.
   void stop();
 

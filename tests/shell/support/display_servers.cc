@@ -14,20 +14,20 @@ namespace tbtest {
 
 namespace {
 
-// Reads the first line a server writes on the pipe, within `limit`.
-std::string readFirstLine(int fd, std::chrono::milliseconds limit) {
+// The first line a server writes on the pipe ("" when it closes the pipe first).
+std::string readFirstLine(int fd) {
   std::string text;
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
+  waitUntil([&] {
     pollfd ready{fd, POLLIN, 0};
-    if (poll(&ready, 1, 100) <= 0) continue;
+    if (poll(&ready, 1, 0) <= 0) return false;
     char buffer[256];
     const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got <= 0) break;
+    if (got <= 0) return true;
     text.append(buffer, static_cast<size_t>(got));
-    if (text.find('\n') != std::string::npos) return text.substr(0, text.find('\n'));
-  }
-  return {};
+    return text.find('\n') != std::string::npos;
+  });
+  const auto end = text.find('\n');
+  return end == std::string::npos ? std::string() : text.substr(0, end);
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ XvfbServer::XvfbServer(const std::string& screen) {
     close(fds[0]);
     return;
   }
-  const std::string number = readFirstLine(fds[0], kStartLimit);
+  const std::string number = readFirstLine(fds[0]);
   close(fds[0]);
   if (number.empty()) {
     error_ = "Xvfb did not report a display number: " + process_->standardError();
@@ -79,9 +79,8 @@ WestonServer::WestonServer() {
     return;
   }
   const auto socket_path = dir_.path() / socket_;
-  started_ =
-      waitUntil([&] { return std::filesystem::exists(socket_path) || !process_->running(); }, kStartLimit) &&
-      std::filesystem::exists(socket_path);
+  started_ = waitUntil([&] { return std::filesystem::exists(socket_path) || !process_->running(); }) &&
+             std::filesystem::exists(socket_path);
   if (!started_) error_ = "weston did not open its socket: " + process_->standardError();
 }
 
@@ -105,7 +104,7 @@ SessionBus::SessionBus(Environment environment) {
     close(fds[0]);
     return;
   }
-  address_ = readFirstLine(fds[0], kStartLimit);
+  address_ = readFirstLine(fds[0]);
   close(fds[0]);
   if (address_.empty()) error_ = "dbus-daemon did not report its address: " + process_->standardError();
 }

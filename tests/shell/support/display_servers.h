@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/shell/support/child_process.h"
-#include "tests/shell/support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace tbtest {
 

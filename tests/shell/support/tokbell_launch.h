@@ -9,7 +9,7 @@
 
 #include "tests/shell/support/child_process.h"
 #include "tests/shell/support/display_servers.h"
-#include "tests/shell/support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace tbtest {
 

@@ -94,10 +94,9 @@ TEST(ScaleTest, DrawsAtTheWindowsScaleFactor) {
   TestHome home;
   auto shell = launch(kTestShell, {}, x11Environment(home, xvfb).set("GDK_SCALE", "2"), home, "tokbell");
   std::vector<Window> windows;
-  ASSERT_TRUE(waitUntil([&] { return !(windows = x.windowsOf(shell->pid())).empty(); }, kStartLimit))
+  ASSERT_TRUE(waitUntil([&] { return !(windows = x.windowsOf(shell->pid())).empty(); }))
       << shell->standardError();
-  ASSERT_TRUE(
-      waitUntil([&] { return !linesStartingWith(shell->outputLines(), "draw 1 ").empty(); }, kStartLimit));
+  ASSERT_TRUE(waitUntil([&] { return !linesStartingWith(shell->outputLines(), "draw 1 ").empty(); }));
 
   const auto lines = shell->outputLines();
   EXPECT_GE(indexOf(lines, "metrics 1280x720@2"), 0) << shell->standardOutput();

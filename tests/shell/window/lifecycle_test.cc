@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "tests/shell/support/temp_dir.h"
 #include "tests/shell/window/shell_window_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace tbtest {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "tests/shell/support/temp_dir.h"
-#include "tests/shell/support/wait_until.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 namespace tbtest {
 
@@ -26,12 +26,10 @@ std::unique_ptr<ChildProcess> ShellWindowTest::startShell(const std::vector<std:
 
 std::optional<Window> ShellWindowTest::waitForWindow(ChildProcess& shell) {
   std::vector<Window> windows;
-  waitUntil(
-      [&] {
-        windows = x_->windowsOf(shell.pid());
-        return !windows.empty() || !shell.running();
-      },
-      kStartLimit);
+  waitUntil([&] {
+    windows = x_->windowsOf(shell.pid());
+    return !windows.empty() || !shell.running();
+  });
   if (windows.size() != 1) {
     ADD_FAILURE() << "expected one window of the shell, found " << windows.size()
                   << "; its errors: " << shell.standardError();
@@ -41,8 +39,8 @@ std::optional<Window> ShellWindowTest::waitForWindow(ChildProcess& shell) {
 }
 
 bool ShellWindowTest::waitForLine(ChildProcess& shell, const std::string& line) {
-  const bool printed = waitUntil([&] { return shell.printedLine(line) || !shell.running(); }, kStartLimit) &&
-                       shell.printedLine(line);
+  const bool printed =
+      waitUntil([&] { return shell.printedLine(line) || !shell.running(); }) && shell.printedLine(line);
   if (!printed)
     ADD_FAILURE() << "never printed \"" << line << "\"; it printed:\n"
                   << shell.standardOutput() << "errors:\n"
@@ -52,12 +50,10 @@ bool ShellWindowTest::waitForLine(ChildProcess& shell, const std::string& line) 
 
 std::string ShellWindowTest::waitForLineStartingWith(ChildProcess& shell, const std::string& prefix) {
   std::vector<std::string> found;
-  waitUntil(
-      [&] {
-        found = linesStartingWith(shell.outputLines(), prefix);
-        return !found.empty() || !shell.running();
-      },
-      kStartLimit);
+  waitUntil([&] {
+    found = linesStartingWith(shell.outputLines(), prefix);
+    return !found.empty() || !shell.running();
+  });
   if (found.empty()) {
     ADD_FAILURE() << "never printed a line starting with \"" << prefix << "\"; it printed:\n"
                   << shell.standardOutput() << "errors:\n"
@@ -68,7 +64,7 @@ std::string ShellWindowTest::waitForLineStartingWith(ChildProcess& shell, const 
 }
 
 std::map<std::string, std::string> ShellWindowTest::waitForReport(const std::filesystem::path& path) {
-  if (!waitUntil([&] { return std::filesystem::exists(path); }, kStartLimit))
+  if (!waitUntil([&] { return std::filesystem::exists(path); }))
     ADD_FAILURE() << "the window probe wrote no report to " << path;
   return readReport(path);
 }

@@ -109,8 +109,7 @@ TEST(WaylandTitleBarTest, UsesTheHeaderBar) {
                           .set("TB_WINDOW_PROBE_REPORT", report_path.string()),
                       home, "tokbell");
   ASSERT_TRUE(shell->started()) << shell->startError();
-  ASSERT_TRUE(
-      waitUntil([&] { return std::filesystem::exists(report_path) || !shell->running(); }, kStartLimit));
+  ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(report_path) || !shell->running(); }));
   const auto report = readReport(report_path);
   ASSERT_FALSE(report.empty()) << "no window on weston; errors: " << shell->standardError();
 

@@ -1,5 +1,5 @@
 // Temporary folders under the system's temporary directory.
-#include "tests/shell/support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <glib.h>
 
