@@ -222,8 +222,8 @@ class AccessibilityTest : public ::testing::Test {
   // Waits for the object first: a read of the tree while the program updates it can miss one.
   void act(AtspiRole role, const std::string& name) {
     Object object;
-    ASSERT_TRUE(runUntil([&] { return (object = find(role, name)) != nullptr; })) << name << " not in\n"
-                                                                                  << describe();
+    ASSERT_TRUE(spinUntil([&] { return (object = find(role, name)) != nullptr; })) << name << " not in\n"
+                                                                                   << describe();
     AtspiAction* action = atspi_accessible_get_action_iface(object.get());
     ASSERT_TRUE(action) << name;
     ASSERT_GE(atspi_action_get_n_actions(action, nullptr), 1) << name;
@@ -283,7 +283,7 @@ TEST_F(AccessibilityTest, TheTreeListsEveryControlWithItsRoleNameAndPlace) {
                                        {ATSPI_ROLE_TOGGLE_BUTTON, "声音", "click"},
                                        {ATSPI_ROLE_PUSH_BUTTON, "关于", "click"}};
   // The tree may still be filling in after the woodblock shows up: wait until it lists every control.
-  EXPECT_TRUE(runUntil([&] {
+  EXPECT_TRUE(spinUntil([&] {
     return std::all_of(controls.begin(), controls.end(),
                        [&](const Expected& e) { return find(e.role, e.name) != nullptr; });
   })) << "not every control in\n"
@@ -450,7 +450,7 @@ TEST_F(AccessibilityTest, TheObjectAtAPointIsTheDeepestControlDrawnThere) {
   // Inside an open dialog the point finds the dialog's own buttons, below the dialog.
   act(ATSPI_ROLE_PUSH_BUTTON, "重置功德");
   Object cancel;
-  ASSERT_TRUE(runUntil([&] { return (cancel = find(ATSPI_ROLE_PUSH_BUTTON, "取消")) != nullptr; }))
+  ASSERT_TRUE(spinUntil([&] { return (cancel = find(ATSPI_ROLE_PUSH_BUTTON, "取消")) != nullptr; }))
       << describe();
   auto [cancel_x, cancel_y] = centre(cancel);
   expectAt(cancel_x, cancel_y, ATSPI_COORD_TYPE_SCREEN, ATSPI_ROLE_PUSH_BUTTON, "取消");
