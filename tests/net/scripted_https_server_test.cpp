@@ -9,7 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "tests/shell/support/wait_until.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 namespace tokbell::testing {
 namespace {
@@ -23,7 +24,7 @@ bool gone(pid_t pid) {
 }
 
 TEST(ScriptedHttpsServerTest, DiesWithATestProcessThatCrashes) {
-  TempDir folder;
+  tbtest::TempDir folder;
   const Certificate certificate = makeCertificate(folder.path(), "server");
   int pids[2];
   ASSERT_EQ(pipe(pids), 0);

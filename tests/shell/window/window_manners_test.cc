@@ -37,8 +37,7 @@ TEST(WaylandWindowMannersTest, CannotBeMadeSmallerThanTheMinimum) {
                           .set("TB_WINDOW_PROBE_RESIZE", "200x150"),
                       home, "tokbell");
   ASSERT_TRUE(shell->started()) << shell->startError();
-  ASSERT_TRUE(
-      waitUntil([&] { return std::filesystem::exists(report_path) || !shell->running(); }, kStartLimit));
+  ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(report_path) || !shell->running(); }));
   ASSERT_EQ(readReport(report_path).at("display"), "GdkWaylandDisplay") << shell->standardError();
   // The view draws again once the resize is done: at the minimum, not at the size asked for.
   const std::string minimum = " " + std::to_string(tokbell::kMinimumViewWidth) + "x" +
