@@ -1,6 +1,7 @@
 // What the woodblock prints and where it is drawn, frame by frame on the fake clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -190,6 +191,49 @@ TEST_F(Bounce, BounceFramesRepaintOnlyTheWoodblocksOldAndNewPlace) {
   }
   EXPECT_GE(checked, 5) << "a bounce lasts several frames";
   EXPECT_EQ(previous, 0) << "the woodblock ended at its place";
+}
+
+// Whether `inner` lies wholly within `outer`.
+bool within(const tk::Rect& inner, const tk::Rect& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top &&
+         inner.left + inner.width <= outer.left + outer.width &&
+         inner.top + inner.height <= outer.top + outer.height;
+}
+
+// A tap rebuilds the whole page (the count changes), yet what paints the same as before is not repainted:
+// every frame from the press to the end of the bounce repaints only the woodblock, where it moves, and the
+// merit line, where its text changes.
+TEST_F(Bounce, ATapRepaintsOnlyTheWoodblockAndTheMeritLine) {
+  start();
+  host_->settle();
+  const std::string count_before = meritText();
+  const tk::Rect region = HeadlessHost::rectOf(*host_->findKey("woodblock-tap").at(0));
+  const tk::Rect merit_before = HeadlessHost::rectOf(*host_->findKey("merit").at(0));
+  tapWoodblock();
+  std::vector<std::vector<tk::Rect>> frames;
+  while (host_->frameRequested()) {
+    host_->pump(kFrameInterval);
+    const auto& damage = host_->lastDamage();
+    ASSERT_TRUE(damage.has_value()) << "frame " << frames.size() << " repainted the whole view";
+    frames.push_back(*damage);
+  }
+  ASSERT_NE(meritText(), count_before);
+  const tk::Rect merit_after = HeadlessHost::rectOf(*host_->findKey("merit").at(0));
+
+  auto grown = [](tk::Rect r) { return tk::Rect{r.left - 3, r.top - 3, r.width + 6, r.height + 6}; };
+  // The tap region (its focus ring) and the woodblock anywhere up to its highest point.
+  const tk::Rect woodblock{region.left - 3, region.top - 13, region.width + 6, region.height + 16};
+  const std::vector<tk::Rect> allowed{woodblock, grown(merit_before), grown(merit_after)};
+  bool merit_repainted = false;
+  for (std::size_t frame = 0; frame < frames.size(); ++frame)
+    for (const tk::Rect& rect : frames[frame]) {
+      EXPECT_TRUE(std::any_of(allowed.begin(), allowed.end(),
+                              [&](const tk::Rect& area) { return within(rect, area); }))
+          << "frame " << frame << " repainted " << ::testing::PrintToString(rect);
+      merit_repainted = merit_repainted || within(rect, grown(merit_after));
+    }
+  EXPECT_GE(frames.size(), 5u) << "a bounce lasts several frames";
+  EXPECT_TRUE(merit_repainted) << "the new count was never repainted";
 }
 
 }  // namespace

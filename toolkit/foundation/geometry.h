@@ -45,6 +45,7 @@ struct EdgeInsets {
   static EdgeInsets only(double left, double top, double right, double bottom) {
     return {left, top, right, bottom};
   }
+  bool operator==(const EdgeInsets&) const = default;
   double horizontal() const { return left + right; }
   double vertical() const { return top + bottom; }
 };

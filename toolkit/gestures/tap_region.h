@@ -37,6 +37,8 @@ class TapRegion : public RenderWidget, public TapTarget {
   // The focus ring.
   bool paintsItself() const override { return true; }
   int paintedState(const RenderElement& self) const override;
+  // The ring follows the focus, which paintedState() reports; the callbacks paint nothing.
+  bool paintsLike(const RenderWidget&) const override { return true; }
 
  private:
   Callbacks callbacks_;

@@ -11,6 +11,7 @@ struct BoxDecoration {
   Color border_color = kTransparent;
   double border_width = 0;
   double radius = 0;
+  bool operator==(const BoxDecoration&) const = default;
 };
 
 // Adds a rounded-rectangle path for `rect` to `cr`.
@@ -22,6 +23,9 @@ class DecoratedBox : public SingleChildRenderWidget {
       : SingleChildRenderWidget(std::move(child), std::move(key)), decoration_(decoration) {}
   void paint(RenderElement& self, cairo_t* cr, Offset origin) const override;
   bool paintsItself() const override { return true; }
+  bool paintsLike(const RenderWidget& old) const override {
+    return decoration_ == static_cast<const DecoratedBox&>(old).decoration_;
+  }
   const BoxDecoration& decoration() const { return decoration_; }
 
  private:

@@ -74,6 +74,10 @@ class BackArrowPainter : public RenderWidget {
     cairo_stroke(cr);
     cairo_restore(cr);
   }
+  bool paintsItself() const override { return true; }
+  bool paintsLike(const RenderWidget& old) const override {
+    return color_ == static_cast<const BackArrowPainter&>(old).color_;
+  }
 
  private:
   Color color_;

@@ -29,6 +29,12 @@ class RipplePainter : public SingleChildRenderWidget {
 
   bool paintsItself() const override { return true; }
   int paintedState(const RenderElement& self) const override { return static_cast<int>(layerOf(self)); }
+  // The frame time only moves ripples, so it matters only while there are some.
+  bool paintsLike(const RenderWidget& old) const override {
+    const auto& before = static_cast<const RipplePainter&>(old);
+    return ripples_ == before.ripples_ && style_ == before.style_ && color_ == before.color_ &&
+           content_ == before.content_ && (ripples_.empty() || now_ == before.now_);
+  }
 
   void paint(RenderElement& self, cairo_t* cr, Offset origin) const override {
     self.paintChildren(cr, origin);

@@ -21,6 +21,7 @@ struct InkStyle {
                                  // the ripple colour, opaque
   EdgeInsets inset{};            // the ink's area within the well: the whole well takes presses, so a
                                  // small control gets a larger target without looking larger
+  bool operator==(const InkStyle&) const = default;
 };
 
 // State layer opacities of Material 3; one shows at a time, the press before the focus before the hover.
@@ -50,6 +51,7 @@ struct Ripple {
   Offset center;
   TimePoint started{0};
   std::optional<TimePoint> released;
+  bool operator==(const Ripple&) const = default;
 };
 
 // Ripple timing: spread while held, then fade.

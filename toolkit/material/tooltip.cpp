@@ -50,7 +50,7 @@ class TooltipLayerElement : public RenderElement {
       if (target_)
         timer_ = uiLoop().startTimer(kTooltipDelay, Repeat::once, [this] {
           timer_.reset();
-          WidgetsBinding::instance().frames().scheduleFrame();
+          WidgetsBinding::instance().frames().scheduleUpdateFrame();
         });
     }
     seen_presses_ = binding.presses();
@@ -78,9 +78,12 @@ std::unique_ptr<Element> TooltipLayer::createElement(WidgetPtr self) const {
 }
 
 int TooltipLayer::paintedState(const RenderElement& self) const {
-  // The same question the paint of this frame asks next, with the same answer.
+  // The same question the paint of this frame asks next, with the same answer; a rebuild may change the
+  // message of the bubble that shows.
   Element* target = static_cast<TooltipLayerElement&>(const_cast<RenderElement&>(self)).showing();
-  return target ? static_cast<int>(std::hash<Element*>{}(target) | 1) : 0;
+  if (!target) return 0;
+  const auto& message = static_cast<const Tooltip&>(target->widget()).message();
+  return static_cast<int>((std::hash<Element*>{}(target) ^ std::hash<std::string>{}(message)) | 1);
 }
 
 void TooltipLayer::paint(RenderElement& self, cairo_t* cr, Offset origin) const {

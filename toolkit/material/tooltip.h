@@ -27,6 +27,7 @@ class Tooltip : public SingleChildRenderWidget {
 struct TooltipStyle {
   Color background;  // inverse surface
   TextStyle text;    // body small in inverse on-surface
+  bool operator==(const TooltipStyle&) const = default;
 };
 
 // Paints the one tooltip that shows over everything below it, kept inside the layer's bounds.
@@ -39,6 +40,9 @@ class TooltipLayer : public SingleChildRenderWidget {
   // The bubble may show anywhere in the layer: the whole layer is repainted when it comes, goes or moves on.
   bool paintsItself() const override { return true; }
   int paintedState(const RenderElement& self) const override;
+  bool paintsLike(const RenderWidget& old) const override {
+    return style_ == static_cast<const TooltipLayer&>(old).style_;
+  }
   const TooltipStyle& style() const { return style_; }
 
  private:

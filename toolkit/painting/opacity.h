@@ -17,6 +17,11 @@ class Opacity : public SingleChildRenderWidget {
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, opacity_);
   }
+  // The children look different when the opacity changes, though they paint the same.
+  bool paintsItself() const override { return true; }
+  bool paintsLike(const RenderWidget& old) const override {
+    return opacity_ == static_cast<const Opacity&>(old).opacity_;
+  }
 
  private:
   double opacity_;

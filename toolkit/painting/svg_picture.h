@@ -14,6 +14,11 @@ class SvgPicture : public RenderWidget {
       : RenderWidget(std::move(key)), asset_(std::move(asset)), width_(width), height_(height) {}
   Size layout(RenderElement& self, const BoxConstraints& constraints) const override;
   void paint(RenderElement& self, cairo_t* cr, Offset origin) const override;
+  bool paintsItself() const override { return true; }
+  // The size only matters through the layout, which the damage compares by itself.
+  bool paintsLike(const RenderWidget& old) const override {
+    return asset_ == static_cast<const SvgPicture&>(old).asset_;
+  }
   const std::string& asset() const { return asset_; }
 
  private:

@@ -49,6 +49,11 @@ class RawText : public RenderWidget {
   RawText(std::string text, TextStyle style) : text_(std::move(text)), style_(style) {}
   Size layout(RenderElement& self, const BoxConstraints& constraints) const override;
   void paint(RenderElement& self, cairo_t* cr, Offset origin) const override;
+  bool paintsItself() const override { return true; }
+  bool paintsLike(const RenderWidget& old) const override {
+    const auto& before = static_cast<const RawText&>(old);
+    return text_ == before.text_ && style_ == before.style_;
+  }
   const std::string& text() const { return text_; }
   const TextStyle& style() const { return style_; }
 

@@ -24,6 +24,7 @@ struct TextStyle {
             .color = color ? color : fallback.color};
   }
   double sizeOr(double v) const { return size.value_or(v); }
+  bool operator==(const TextStyle&) const = default;
 };
 
 }  // namespace tk

@@ -30,7 +30,7 @@ WidgetsBinding::WidgetsBinding()
       }),
       focus_([this](bool repaint) {
         semantics_.markNeedsUpdate();
-        if (repaint) frames_.scheduleFrame();
+        if (repaint) frames_.scheduleUpdateFrame();  // rings and state layers are painted state
       }),
       build_owner_([this] { frames_.scheduleUpdateFrame(); },
                    [this](const Element& element) {
@@ -152,7 +152,7 @@ void WidgetsBinding::handlePointer(const TbPointerEvent& event) {
   if (pointer_.updateHover(root_.get())) frames_.scheduleUpdateFrame();
   if (event.phase == TB_POINTER_DOWN && event.button == 1) {
     ++presses_;
-    frames_.scheduleFrame();  // a press hides a tooltip
+    frames_.scheduleUpdateFrame();  // a press hides a tooltip
     focus_.pointerPressed();
     flushLayout();
   }
@@ -162,7 +162,7 @@ void WidgetsBinding::handlePointer(const TbPointerEvent& event) {
 bool WidgetsBinding::handleKey(const TbKeyEvent& event) {
   if (event.phase != TB_KEY_DOWN) return false;
   ++presses_;
-  frames_.scheduleFrame();  // a key hides a tooltip
+  frames_.scheduleUpdateFrame();  // a key hides a tooltip
   focus_.keyboardUsed();
   flushLayout();
   return focus_.handleKey(event, root_.get());

@@ -29,8 +29,9 @@ void RenderElement::mount(Element* parent) {
 }
 
 void RenderElement::update(WidgetPtr widget) {
+  const WidgetPtr old = widgetPtr();
   Element::update(std::move(widget));
-  changed_ = true;
+  changed_ = changed_ || !renderWidget().paintsLike(static_cast<const RenderWidget&>(*old));
   syncChildren();
 }
 

@@ -19,9 +19,15 @@ class RenderWidget : public Widget {
   virtual Size layout(RenderElement& self, const BoxConstraints& constraints) const;
   // Paints this widget, then (by default) its children at their places.
   virtual void paint(RenderElement& self, cairo_t* cr, Offset origin) const;
-  // Whether paint() draws something of its own besides the children (a widget without children always
-  // does): its rectangle is repainted, where it was and where it is, whenever it changes.
+  // Whether paint() draws something of its own besides the children: its rectangle is repainted, where it
+  // was and where it is, whenever it changes. Layout widgets, childless or not, draw nothing themselves.
   virtual bool paintsItself() const { return false; }
+  // Whether this widget, taking the place of `old` (of the same type) with the same layout and state, paints
+  // exactly what `old` painted of its own; then a rebuild repaints nothing for it. The default assumes not.
+  virtual bool paintsLike(const RenderWidget& old) const {
+    (void)old;
+    return false;
+  }
   // The part of the binding's state (hover, press, focus ring) its painting shows; a change repaints it.
   virtual int paintedState(const RenderElement& self) const {
     (void)self;
@@ -64,10 +70,10 @@ class RenderElement : public Element {
 
  private:
   void syncChildren();
-  bool paintsItself() const { return children_.empty() || renderWidget().paintsItself(); }
+  bool paintsItself() const { return renderWidget().paintsItself(); }
   std::vector<std::unique_ptr<Element>> children_;
   // Where and how it was painted last, for the damage of the next frame.
-  bool changed_ = true;  // a new widget since then
+  bool changed_ = true;  // a new widget that paints differently since then
   bool painted_ = false;
   Rect painted_rect_;
   int painted_state_ = 0;

@@ -1,11 +1,16 @@
 // The element tree: states kept across rebuilds, rebuilds coalesced into frames, no idle frames.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "toolkit/layout/decorated_box.h"
 #include "toolkit/layout/flex.h"
 #include "toolkit/layout/sized_box.h"
+#include "toolkit/painting/opacity.h"
+#include "toolkit/painting/text.h"
 #include "toolkit/testing/headless_host.h"
 #include "toolkit/widgets/binding.h"
 
@@ -156,6 +161,57 @@ TEST_F(ElementTree, ElementsRemovedWhileDirtyAreNotTouchedByTheSamePass) {
     host.pump(testing::kFrameInterval);
     EXPECT_EQ(host.findType<Probe>().size(), c.probes_left) << c.name;
     EXPECT_FALSE(host.frameRequested()) << c.name << ": nothing is left dirty";
+  }
+}
+
+// A rebuild repaints an element only when its new widget paints differently; a layout widget, childless or
+// not, draws nothing itself and is never repainted on its own.
+TEST_F(ElementTree, ARebuildRepaintsOnlyWhatPaintsDifferently) {
+  const TextStyle style{.size = 14.0, .weight = 400, .color = kBlack};
+  auto box = [](Color color) { return make<SizedBox>(20, 20, make<ColoredBox>(color, nullptr)); };
+  auto faded = [](double opacity) {
+    return make<Opacity>(opacity, make<SizedBox>(20, 20, make<ColoredBox>(kBlack, nullptr)));
+  };
+  const Color red{0xFFFF0000}, blue{0xFF0000FF};
+  struct Case {
+    const char* name;
+    std::function<WidgetPtr()> before, after;
+    bool repainted;
+  };
+  const std::vector<Case> cases{
+      {"the same text", [&] { return make<RawText>("12", style); },
+       [&] { return make<RawText>("12", style); }, false},
+      {"another text", [&] { return make<RawText>("12", style); }, [&] { return make<RawText>("13", style); },
+       true},
+      {"another text colour", [&] { return make<RawText>("12", style); },
+       [&] { return make<RawText>("12", TextStyle{.color = red}.over(style)); }, true},
+      {"the same fill", [&] { return box(red); }, [&] { return box(red); }, false},
+      {"another fill", [&] { return box(red); }, [&] { return box(blue); }, true},
+      {"the same opacity", [&] { return faded(0.5); }, [&] { return faded(0.5); }, false},
+      {"another opacity over the same child", [&] { return faded(1); }, [&] { return faded(0.5); }, true},
+      {"an empty spacer", [] { return make<SizedBox>(8, 8); }, [] { return make<SizedBox>(8, 8); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    parent->show({make<SizedBox>(30, 30), c.before()});
+    host.pump(testing::kFrameInterval);
+    parent->show({make<SizedBox>(30, 30), c.after()});
+    host.pump(testing::kFrameInterval);
+    const auto& damage = host.lastDamage();
+    ASSERT_TRUE(damage.has_value());
+    if (!c.repainted) {
+      EXPECT_TRUE(damage->empty()) << ::testing::PrintToString(*damage);
+      continue;
+    }
+    // The changed element's place, with the margin for antialiasing, out to whole pixels.
+    auto& row = static_cast<RenderElement&>(*host.findType<Row>().at(0));
+    const Rect at = testing::HeadlessHost::rectOf(row.child(1));
+    const double left = std::floor(at.left - 2), top = std::floor(at.top - 2);
+    const Rect expected{left, top, std::ceil(at.left + at.width + 2) - left,
+                        std::ceil(at.top + at.height + 2) - top};
+    EXPECT_EQ(*damage, (std::vector<Rect>{expected}));
+    parent->show({});
+    host.pump(testing::kFrameInterval);
   }
 }
 
