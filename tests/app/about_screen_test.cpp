@@ -12,6 +12,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/app/layout_checks.h"
 #include "tests/net/scripted_https_server.h"
+#include "tests/support/channel_recorder.h"
 #include "tokbell/web_addresses.h"
 #include "toolkit/material/dialog.h"
 #include "toolkit/material/navigator.h"
@@ -19,26 +20,6 @@
 
 namespace tokbell::testing {
 namespace {
-
-// Keeps every address the link opener is asked to open, and answers true.
-class LinkRecorder {
- public:
-  void attach(TbMessenger* messenger) {
-    tb_messenger_set_message_handler_on_channel(messenger, link_opener::kChannel, &LinkRecorder::handle, this,
-                                                nullptr);
-  }
-  std::vector<std::string> opened;
-
- private:
-  static void handle(TbMessenger* messenger, GBytes* message, TbMessageResponse* response, gpointer data) {
-    gsize size = 0;
-    auto call = tb::codec::decodeCall({static_cast<const char*>(g_bytes_get_data(message, &size)), size});
-    static_cast<LinkRecorder*>(data)->opened.push_back(call->args[link_opener::kUrlArgument]);
-    const std::string reply = tb::codec::encodeSuccess(true);
-    g_autoptr(GBytes) bytes = g_bytes_new(reply.data(), reply.size());
-    tb_messenger_send_response(messenger, response, bytes);
-  }
-};
 
 class AboutScreen : public AppTest {
  protected:
@@ -75,7 +56,8 @@ class AboutScreen : public AppTest {
     request.ca_file = certificate_.cert;
     UpgradeUtil::overrideRequestForTesting(request);
     VersionSource::registerForTesting(record_);
-    links_.attach(host_->messenger());
+    links_.attach(host_->messenger(), link_opener::kChannel);
+    links_.reply = tb::codec::encodeSuccess(true);
   }
 
   // The request log of the endpoint: one entry per update check.
@@ -105,7 +87,14 @@ class AboutScreen : public AppTest {
   Certificate certificate_;
   std::unique_ptr<ScriptedHttpsServer> server_;
   std::filesystem::path record_;
-  LinkRecorder links_;
+  // The addresses the link opener was asked to open, in order.
+  std::vector<std::string> opened() const {
+    std::vector<std::string> urls;
+    for (const auto& call : links_.calls) urls.push_back(call.args.value(link_opener::kUrlArgument, ""));
+    return urls;
+  }
+
+  tbtest::ChannelRecorder links_;
 };
 
 struct VersionCase {
@@ -170,7 +159,7 @@ TEST_F(AboutScreen, TwoVisitsMakeTwoRequestsAndTheClosedPromptComesBackNextVisit
   host_->tapAt(10, 710);  // outside the dialog
   host_->pump(kFrameInterval);
   EXPECT_FALSE(prompting());
-  EXPECT_TRUE(links_.opened.empty()) << "closing outside opens nothing";
+  EXPECT_TRUE(opened().empty()) << "closing outside opens nothing";
   EXPECT_EQ(host_->findText("关于").size(), 1u) << "the about screen stays";
 
   // The record changes on disk: the remembered answer is used, not a second read.
@@ -189,7 +178,7 @@ TEST_F(AboutScreen, ConfirmOpensTheProductWebsiteAndClosesAtOnce) {
   openAbout();
   awaitCheck();
   tapKey("upgrade-confirm");
-  EXPECT_EQ(links_.opened, std::vector<std::string>{kProductWebsiteUrl});
+  EXPECT_EQ(opened(), std::vector<std::string>{kProductWebsiteUrl});
   host_->pump(kFrameInterval);
   EXPECT_FALSE(prompting());
   EXPECT_EQ(host_->findText("关于").size(), 1u);
@@ -236,9 +225,8 @@ TEST_F(AboutScreen, LinksOpenOnEveryPressAndTheVersionLineDoesNothing) {
   tapKey("fish-button");
   host_->tap(*host_->findKey("version-item").at(0));
   host_->pump(kFrameInterval);
-  EXPECT_EQ(links_.opened,
-            (std::vector<std::string>{kProductWebsiteUrl, kProductWebsiteUrl, kPrivacyPolicyUrl,
-                                      kAuthorWebsiteUrl, kIconAttributionUrl}));
+  EXPECT_EQ(opened(), (std::vector<std::string>{kProductWebsiteUrl, kProductWebsiteUrl, kPrivacyPolicyUrl,
+                                                kAuthorWebsiteUrl, kIconAttributionUrl}));
   EXPECT_EQ(host_->findText("关于").size(), 1u);
 }
 
@@ -304,8 +292,7 @@ TEST_F(AboutScreen, AssistiveTechnologiesReadTheScreenTheLinksAndThePrompt) {
     tk::WidgetsBinding::instance().performSemanticsAction(host_->semanticsNamed(link).at(0)->id,
                                                           TB_SEMANTICS_ACTION_ACTIVATE);
   host_->pump(kFrameInterval);
-  EXPECT_EQ(links_.opened,
-            (std::vector<std::string>{kProductWebsiteUrl, kAuthorWebsiteUrl, kIconAttributionUrl}));
+  EXPECT_EQ(opened(), (std::vector<std::string>{kProductWebsiteUrl, kAuthorWebsiteUrl, kIconAttributionUrl}));
 }
 
 }  // namespace

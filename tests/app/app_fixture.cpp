@@ -18,35 +18,22 @@
 namespace tokbell::testing {
 
 void AudioRecorder::attach(TbMessenger* messenger) {
-  tb_messenger_set_message_handler_on_channel(messenger, audio_protocol::kChannel, &AudioRecorder::handle,
-                                              this, nullptr);
-}
-
-void AudioRecorder::handle(TbMessenger* messenger, GBytes* message, TbMessageResponse* response,
-                           gpointer data) {
-  auto* self = static_cast<AudioRecorder*>(data);
-  gsize size = 0;
-  auto call = tb::codec::decodeCall({static_cast<const char*>(g_bytes_get_data(message, &size)), size});
-  const std::string id = call->args.value(audio_protocol::key::kPlayerId, nlohmann::json()).dump();
-  if (call->method == audio_protocol::method::kCreate)
-    self->names_[id] = self->names_.empty() ? "tap" : "mantra";
-  std::string entry = self->names_[id] + ":" + call->method;
-  if (call->args.contains(audio_protocol::key::kPath))
-    entry += " " + call->args[audio_protocol::key::kPath].get<std::string>();
-  if (call->args.contains(audio_protocol::key::kLatency))
-    entry += " " + call->args[audio_protocol::key::kLatency].get<std::string>();
-  if (call->args.contains(audio_protocol::key::kMode))
-    entry += " " + call->args[audio_protocol::key::kMode].get<std::string>();
-  self->calls_.push_back(entry);
-  const std::string reply = tb::codec::encodeSuccess(nullptr);
-  g_autoptr(GBytes) bytes = g_bytes_new(reply.data(), reply.size());
-  tb_messenger_send_response(messenger, response, bytes);
+  channel_.attach(messenger, audio_protocol::kChannel);
 }
 
 std::vector<std::string> AudioRecorder::take() {
-  std::vector<std::string> calls;
-  calls.swap(calls_);
-  return calls;
+  std::vector<std::string> taken;
+  for (; taken_ < channel_.calls.size(); ++taken_) {
+    const auto& call = channel_.calls[taken_];
+    const std::string id = call.args.value(audio_protocol::key::kPlayerId, nlohmann::json()).dump();
+    if (call.method == audio_protocol::method::kCreate) names_[id] = names_.empty() ? "tap" : "mantra";
+    std::string entry = names_[id] + ":" + call.method;
+    for (const char* key :
+         {audio_protocol::key::kPath, audio_protocol::key::kLatency, audio_protocol::key::kMode})
+      if (call.args.contains(key)) entry += " " + call.args[key].get<std::string>();
+    taken.push_back(entry);
+  }
+  return taken;
 }
 
 AppTest::AppTest() {

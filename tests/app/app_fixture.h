@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/home/my_home_page.h"
+#include "tests/support/channel_recorder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
 #include "toolkit/testing/headless_host.h"
@@ -29,9 +30,9 @@ class AudioRecorder {
   std::vector<std::string> take();
 
  private:
-  static void handle(TbMessenger* messenger, GBytes* message, TbMessageResponse* response, gpointer self);
+  tbtest::ChannelRecorder channel_;
+  std::size_t taken_ = 0;
   std::map<std::string, std::string> names_;  // player id -> "tap" / "mantra", by creation order
-  std::vector<std::string> calls_;
 };
 
 class AppTest : public ::testing::Test {

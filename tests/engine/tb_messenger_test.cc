@@ -4,36 +4,21 @@
 #include <vector>
 
 #include "engine/codec/method_codec.h"
+#include "tests/support/channel_recorder.h"
 #include "toolkit/binding/method_channel.h"
 #include "toolkit/testing/headless_host.h"
 
 namespace {
 
-struct Recorder {
-  std::vector<std::string> calls;
-};
-
-// Answers every call with its own method name, or an error for "fail".
-void echo_handler_cb(TbMessenger* messenger, GBytes* message, TbMessageResponse* response,
-                     gpointer user_data) {
-  auto* recorder = static_cast<Recorder*>(user_data);
-  gsize size = 0;
-  auto* data = static_cast<const char*>(g_bytes_get_data(message, &size));
-  auto call = tb::codec::decodeCall(std::string_view(data, size));
-  ASSERT_TRUE(call.has_value());
-  recorder->calls.push_back(call->method + " " + call->args.dump());
-  const std::string reply =
-      call->method == "fail" ? tb::codec::encodeError("refused") : tb::codec::encodeSuccess(call->method);
-  g_autoptr(GBytes) bytes = g_bytes_new(reply.data(), reply.size());
-  tb_messenger_send_response(messenger, response, bytes);
-}
-
 // Checks that a call reaches its channel's handler only as a later event, and the reply comes back in order.
 TEST(Messenger, DeliversCallsAndRepliesAsynchronouslyInOrder) {
   tk::testing::HeadlessHost host;
-  Recorder recorder;
-  tb_messenger_set_message_handler_on_channel(host.messenger(), "test/echo", echo_handler_cb, &recorder,
-                                              nullptr);
+  // Answers each call with its own method name, or an error for "fail".
+  tbtest::ChannelRecorder recorder;
+  recorder.attach(host.messenger(), "test/echo");
+  recorder.replies = {{"first", tb::codec::encodeSuccess("first")},
+                      {"fail", tb::codec::encodeError("refused")},
+                      {"third", tb::codec::encodeSuccess("third")}};
 
   tk::MethodChannel channel("test/echo");
   std::vector<std::string> replies;
@@ -46,7 +31,9 @@ TEST(Messenger, DeliversCallsAndRepliesAsynchronouslyInOrder) {
   EXPECT_TRUE(recorder.calls.empty()) << "never delivered inside the sending call";
 
   host.loop().runPending();
-  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"first {\"n\":1}", "fail null", "third null"}));
+  std::vector<std::string> calls;
+  for (const auto& call : recorder.calls) calls.push_back(call.method + " " + call.args.dump());
+  EXPECT_EQ(calls, (std::vector<std::string>{"first {\"n\":1}", "fail null", "third null"}));
   EXPECT_EQ(replies, (std::vector<std::string>{"first", "error: refused", "third"}));
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/codec/method_codec.h"
 #include "plugins/link_opener/protocol/link_opener_protocol.h"
+#include "tests/support/channel_recorder.h"
 #include "toolkit/testing/headless_host.h"
 
 namespace tokbell {
@@ -14,28 +15,11 @@ namespace {
 
 using nlohmann::json;
 
-// Stands in for the native plugin on the channel: records each call and gives the reply it is told to.
-struct PluginRecorder {
-  std::vector<tb::codec::MethodCall> calls;
-  std::string reply = tb::codec::encodeSuccess(true);
-};
-
-// Records the call and answers with the recorder's reply.
-void recorder_message_cb(TbMessenger* messenger, GBytes* message, TbMessageResponse* response,
-                         gpointer user_data) {
-  auto* recorder = static_cast<PluginRecorder*>(user_data);
-  gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(message, &size));
-  if (auto call = tb::codec::decodeCall(std::string_view(data, size))) recorder->calls.push_back(*call);
-  g_autoptr(GBytes) reply = g_bytes_new(recorder->reply.data(), recorder->reply.size());
-  tb_messenger_send_response(messenger, response, reply);
-}
-
 class LinkOpenerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    tb_messenger_set_message_handler_on_channel(host_.messenger(), link_opener::kChannel, recorder_message_cb,
-                                                &recorder_, nullptr);
+    recorder_.attach(host_.messenger(), link_opener::kChannel);
+    recorder_.reply = tb::codec::encodeSuccess(true);
     LinkOpener::registerWith();
   }
 
@@ -48,7 +32,7 @@ class LinkOpenerTest : public ::testing::Test {
   }
 
   tk::testing::HeadlessHost host_;
-  PluginRecorder recorder_;
+  tbtest::ChannelRecorder recorder_;
 };
 
 // Checks that the address reaches the plugin as one openLink call, and only as a later event.

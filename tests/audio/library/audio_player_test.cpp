@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/codec/method_codec.h"
+#include "tests/support/channel_recorder.h"
 #include "toolkit/testing/headless_host.h"
 
 namespace {
@@ -21,40 +22,9 @@ using tokbell::PlaybackState;
 using tokbell::ReleaseMode;
 namespace protocol = tokbell::audio_protocol;
 
-// Stands in for the native plugin: records each call and answers it as told (success by default).
-struct Recorder {
-  struct Call {
-    std::string method;
-    json args;
-  };
-  std::vector<Call> calls;
-  std::map<std::string, std::string> errors;  // method -> error text to answer with
-  std::map<std::string, json> results;        // method -> result to answer with
-};
-
-void recorder_handler_cb(TbMessenger* messenger, GBytes* message, TbMessageResponse* response,
-                         gpointer data) {
-  auto* recorder = static_cast<Recorder*>(data);
-  gsize size = 0;
-  auto* bytes = static_cast<const char*>(g_bytes_get_data(message, &size));
-  auto call = tb::codec::decodeCall(std::string_view(bytes, size));
-  ASSERT_TRUE(call.has_value()) << "the library sent a malformed call";
-  recorder->calls.push_back({call->method, call->args});
-  std::string reply = tb::codec::encodeSuccess(nullptr);
-  if (auto e = recorder->errors.find(call->method); e != recorder->errors.end())
-    reply = tb::codec::encodeError(e->second);
-  else if (auto r = recorder->results.find(call->method); r != recorder->results.end())
-    reply = tb::codec::encodeSuccess(r->second);
-  g_autoptr(GBytes) answer = g_bytes_new(reply.data(), reply.size());
-  tb_messenger_send_response(messenger, response, answer);
-}
-
 class AudioPlayerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    tb_messenger_set_message_handler_on_channel(host.messenger(), protocol::kChannel, recorder_handler_cb,
-                                                &recorder, nullptr);
-  }
+  void SetUp() override { recorder.attach(host.messenger(), protocol::kChannel); }
 
   std::vector<std::string> sent() const {
     std::vector<std::string> lines;
@@ -72,7 +42,8 @@ class AudioPlayerTest : public ::testing::Test {
   }
 
   // Before the host, which answers what is still in flight as it goes.
-  Recorder recorder;
+  // Stands in for the native plugin; answers success unless a test tells it otherwise.
+  tbtest::ChannelRecorder recorder;
   tk::testing::HeadlessHost host;
 };
 
@@ -156,7 +127,7 @@ TEST_F(AudioPlayerTest, APlayerReleasesThePluginsPlayerItHolds) {
 
 // Checks that a release nobody waits for still reports its failure on standard error.
 TEST_F(AudioPlayerTest, AFailedReleaseOnDestructionIsReported) {
-  recorder.errors["dispose"] = "no audio player p";
+  recorder.replies["dispose"] = tb::codec::encodeError("no audio player p");
   std::string id;
   {
     AudioPlayer player;
@@ -184,8 +155,8 @@ TEST_F(AudioPlayerTest, FuturesCarryThePluginsAnswer) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " answered with \"" + c.error + "\"");
-    recorder.errors.clear();
-    if (!c.error.empty()) recorder.errors[c.method] = c.error;
+    recorder.replies.clear();
+    if (!c.error.empty()) recorder.replies[c.method] = tb::codec::encodeError(c.error);
     AudioPlayer player;
     tk::Future<void> future = std::string(c.method) == "setSource" ? player.setSource("music/a.mp3")
                               : std::string(c.method) == "setReleaseMode"
@@ -200,10 +171,10 @@ TEST_F(AudioPlayerTest, FuturesCarryThePluginsAnswer) {
 
 // Checks that a failed create is reported through created(), and later commands still go out.
 TEST_F(AudioPlayerTest, FailedCreateIsReported) {
-  recorder.errors["create"] = "the audio player exists already";
+  recorder.replies["create"] = tb::codec::encodeError("the audio player exists already");
   AudioPlayer player;
   EXPECT_EQ(outcome(player.created()), "the audio player exists already");
-  recorder.errors.clear();
+  recorder.replies.clear();
   AudioPlayer fine;
   EXPECT_EQ(outcome(fine.created()), "ok");
 }
@@ -240,7 +211,7 @@ TEST_F(AudioPlayerTest, StateReadsThePluginsAnswer) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer.dump());
-    recorder.results["getState"] = c.answer;
+    recorder.replies["getState"] = tb::codec::encodeSuccess(c.answer);
     AudioPlayer player;
     std::optional<PlaybackState> read;
     std::string failure;
