@@ -300,13 +300,13 @@ TEST_F(AccessibilityTest, TheTreeListsEveryControlWithItsRoleNameAndPlace) {
     const std::string first = action ? take(atspi_action_get_action_name(action, 0, nullptr)) : "";
     if (action) g_object_unref(action);
     EXPECT_EQ(first, e.action) << e.name;
+    // The title heads the screen's outline; nothing else claims a level.
+    GHashTable* attributes = atspi_accessible_get_attributes(object.get(), nullptr);
+    const char* level =
+        attributes ? static_cast<const char*>(g_hash_table_lookup(attributes, "level")) : nullptr;
+    EXPECT_EQ(std::string(level ? level : ""), e.role == ATSPI_ROLE_HEADING ? "1" : "") << e.name;
+    if (attributes) g_hash_table_unref(attributes);
   }
-  GHashTable* attributes =
-      atspi_accessible_get_attributes(find(ATSPI_ROLE_HEADING, "Tokbell").get(), nullptr);
-  ASSERT_TRUE(attributes);
-  EXPECT_STREQ(static_cast<const char*>(g_hash_table_lookup(attributes, "level")), "1")
-      << "the title heads the screen's outline";
-  g_hash_table_unref(attributes);
   Object merit = find(ATSPI_ROLE_LABEL, "当前功德: 5");
   AtspiText* text = atspi_accessible_get_text_iface(merit.get());
   ASSERT_TRUE(text) << "a label has its text";
