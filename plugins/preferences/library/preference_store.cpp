@@ -73,6 +73,7 @@ tk::Future<PreferenceStore*> PreferenceStore::load() {
     self->ready_ = true;
     self->directory_ = directory.value();
     self->worker_.run([disk = self->disk_, path = directory.value()] { disk->removeStaleTemporaries(path); });
+    self->watchForeignWrites(directory.value());
     loaded.resolve(self.get());
   });
   return loaded.future();
@@ -124,6 +125,7 @@ void PreferenceStore::startRewrite() {
           return stored_before;
         },
         [](PreferenceStore& store, const tk::Result<PreferenceEntries>& stored_before) {
+          ++store.rewrites_ended_;
           store.finishRewrite(stored_before);
         });
   });
@@ -184,6 +186,39 @@ void PreferenceStore::finishRewrite(const tk::Result<PreferenceEntries>& stored_
   for (const Step& step : queued_) step.change.applyTo(now);
   entries_ = std::move(now);
   if (!queued_.empty()) startRewrite();
+}
+
+void PreferenceStore::watchForeignWrites(const fs::path& directory) {
+  // The job holds no reference to the store, only to what it shares with the worker.
+  auto reread = [disk = disk_, path = directory, inbox = foreign_] {
+    std::optional<PreferencesDisk::Foreign> found = disk->reread(path);
+    if (!found) return;
+    std::lock_guard lock(inbox->mutex);
+    inbox->found = std::move(found);
+  };
+  watch_ = std::make_unique<FileChangeWatch>(directory / kPreferencesFileName,
+                                             [worker = &worker_, reread] { worker->run(reread); });
+}
+
+void PreferenceStore::takeInForeignWrites() {
+  std::optional<PreferencesDisk::Foreign> found;
+  {
+    std::lock_guard lock(foreign_->mutex);
+    // A re-read that followed a rewrite whose end is still on its way waits for that end.
+    if (!foreign_->found || foreign_->found->after_stores > rewrites_ended_) return;
+    found = std::move(foreign_->found);
+    foreign_->found.reset();
+  }
+  // A rewrite that ended since read the file later, and memory holds what it found.
+  if (found->after_stores < rewrites_ended_) return;
+  // None of the unwritten changes is in what was read: the failed ones, the rewrite under way (it ran
+  // after the re-read) and those queued behind it.
+  PreferenceEntries now = std::move(found->entries);
+  for (const PreferenceChange& change : carried_) change.applyTo(now);
+  settled_ = now;
+  for (const Step& step : rewriting_) step.change.applyTo(now);
+  for (const Step& step : queued_) step.change.applyTo(now);
+  entries_ = std::move(now);
 }
 
 }  // namespace tokbell

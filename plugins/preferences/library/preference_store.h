@@ -18,6 +18,8 @@
 //    files of dead processes removed in the background;
 //  - a failed rewrite prints kSaveErrorLine + the error once per change it carried and gives false;
 //    memory keeps the changes, and the next rewrite carries them again;
+//  - another instance's rewrite is noticed as it happens and the file re-read in the background; the next
+//    read takes in what it stored, with this instance's changes not yet written on top, without waiting;
 //  - foreign members are written back with the text they were read with;
 //  - when the store goes (the program ends), the changes not yet written are written before the worker
 //    is joined; a wait for another instance's lock then stops after kExitLockWait, and each change left
@@ -29,10 +31,12 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "plugins/preferences/library/file_change_watch.h"
 #include "plugins/preferences/library/preferences_disk.h"
 #include "plugins/preferences/library/preferences_file.h"
 #include "toolkit/async/future.h"
@@ -58,9 +62,16 @@ class PreferenceStore : public std::enable_shared_from_this<PreferenceStore> {
   // Drops the installed store, so the next registerWith() starts from an unread file.
   static void resetForTesting();
 
-  // Memory as it is now, every change made so far included.
-  Read<std::int64_t> readInt(const std::string& key) const { return entries_.readInt(key); }
-  Read<bool> readBool(const std::string& key) const { return entries_.readBool(key); }
+  // Memory as it is now, every change made so far included, over what another instance stored as far as
+  // this one has learnt of it.
+  Read<std::int64_t> readInt(const std::string& key) {
+    takeInForeignWrites();
+    return entries_.readInt(key);
+  }
+  Read<bool> readBool(const std::string& key) {
+    takeInForeignWrites();
+    return entries_.readBool(key);
+  }
 
   // Each changes memory at once and gives whether its rewrite of the file succeeded.
   tk::Future<bool> writeInt(const std::string& key, std::int64_t value);
@@ -95,6 +106,8 @@ class PreferenceStore : public std::enable_shared_from_this<PreferenceStore> {
   tk::Future<bool> change(PreferenceChange change);
   void startRewrite();
   void finishRewrite(const tk::Result<PreferenceEntries>& stored_before);
+  void watchForeignWrites(const std::filesystem::path& directory);
+  void takeInForeignWrites();
   // Runs `job` on the background thread and hands its outcome to `done` on the UI loop, unless the store
   // is gone by then.
   template <class Job, class Done>
@@ -115,12 +128,22 @@ class PreferenceStore : public std::enable_shared_from_this<PreferenceStore> {
   // Everything the rewrite under way carries, and where it tells how it ended.
   std::vector<PreferenceChange> rewriting_changes_;
   std::shared_ptr<RewriteOutcome> rewriting_outcome_;
+  // What the background re-read last found that no read has taken in yet, and the rewrites this instance
+  // has seen end: a re-read is taken in once every rewrite made before it has ended here.
+  struct ForeignInbox {
+    std::mutex mutex;
+    std::optional<PreferencesDisk::Foreign> found;
+  };
+  std::shared_ptr<ForeignInbox> foreign_ = std::make_shared<ForeignInbox>();
+  std::uint64_t rewrites_ended_ = 0;
   // The data directory as last looked up.
   std::optional<std::filesystem::path> directory_;
   // Read by the first load, then used only on worker_'s thread.
   std::shared_ptr<PreferencesDisk> disk_ = std::make_shared<PreferencesDisk>();
-  // Last, so it is joined before the members above go.
+  // Near the end, so it is joined before the members above go.
   tk::SerialWorker worker_;
+  // Last: it queues re-reads on worker_, so it stops first.
+  std::unique_ptr<FileChangeWatch> watch_;
 };
 
 }  // namespace tokbell

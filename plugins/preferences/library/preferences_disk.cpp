@@ -259,9 +259,32 @@ tk::Result<PreferenceEntries> PreferencesDisk::load(const fs::path& directory) {
   return PreferenceEntries::of(*image_);
 }
 
+std::optional<PreferencesDisk::Foreign> PreferencesDisk::reread(const fs::path& directory) {
+  assert(image_ && "reread() before a successful load()");
+  const fs::path target = linkTarget(directory / kPreferencesFileName);
+  struct stat status {};
+  // Our own rewrites and repeated events end here, without the lock or a read.
+  if (::stat(target.c_str(), &status) != 0 || (stamp_ && *stamp_ == stampOf(status))) return std::nullopt;
+  // Under the lock, so an in-place rewrite is never read halfway.
+  const DirectoryLock lock(directory, give_up_at_);
+  if (lock.heldByOther()) return std::nullopt;
+  tk::Result<FileDescriptor> fd = openRegular(target, O_RDONLY, "cannot open", &status);
+  if (!fd.ok() || !fd.value().valid()) return std::nullopt;
+  tk::Result<std::string> bytes = readAll(fd.value().get(), target);
+  if (!bytes.ok()) return std::nullopt;
+  tk::Result<FileImage> decoded = FileImage::decode(bytes.value());
+  if (!decoded.ok() || !decoded.value().heldObject()) return std::nullopt;
+  tk::Result<PreferenceEntries> entries = PreferenceEntries::of(decoded.value());
+  if (!entries.ok()) return std::nullopt;
+  image_ = std::move(decoded.value());
+  stamp_ = stampOf(status);
+  return Foreign{std::move(entries.value()), stores_};
+}
+
 tk::Result<PreferenceEntries> PreferencesDisk::store(const fs::path& directory,
                                                      const std::vector<PreferenceChange>& changes) {
   assert(image_ && "store() before a successful load()");
+  ++stores_;
   const DirectoryLock lock(directory, give_up_at_);
   if (lock.heldByOther())
     return tk::Error{"another instance keeps the preferences directory " + directory.string() + " locked"};

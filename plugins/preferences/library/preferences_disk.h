@@ -1,12 +1,14 @@
-// The preferences file on disk: read once at the first load, then, on the store's background thread, each
-// window's changes applied to what is stored at that moment and the result written, under a lock that every
-// running instance takes, so two windows never lose each other's changes.
+// The preferences file on disk: read at the first load, then, on the store's background thread, read again
+// when another instance rewrote it, and each window's changes applied to what is stored at that moment and
+// the result written, under a lock that every running instance takes, so two windows never lose each
+// other's changes.
 #pragma once
 
 #include <sys/types.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -39,6 +41,14 @@ class PreferencesDisk {
   tk::Result<PreferenceEntries> store(const std::filesystem::path& directory,
                                       const std::vector<PreferenceChange>& changes);
 
+  // What another instance stored since this one last read or wrote the file, with the number of store()
+  // calls made before it was read; nothing when the file is as this instance knows it, or is unusable.
+  struct Foreign {
+    PreferenceEntries entries;
+    std::uint64_t after_stores;
+  };
+  std::optional<Foreign> reread(const std::filesystem::path& directory);
+
   // What stat tells of a file's content: a writer changes at least one of them.
   struct Stamp {
     dev_t device;
@@ -53,6 +63,7 @@ class PreferencesDisk {
   // The file as last read or written by this process, and its stamp then.
   std::optional<FileImage> image_;
   std::optional<Stamp> stamp_;
+  std::uint64_t stores_ = 0;
   std::atomic<Clock::rep> give_up_at_{Clock::time_point::max().time_since_epoch().count()};
 };
 

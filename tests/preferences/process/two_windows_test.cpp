@@ -1,13 +1,15 @@
 // Two windows on one data home, each a process with its own store: no merit is lost whatever the order of
-// their taps, and each window's count takes in the other's merits at its next rewrite.
+// their taps, and each window's count takes in the other's merits as soon as it learns of them.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "plugins/preferences/library/preferences_file.h"
 #include "tests/preferences/fixture/data_home_fixture.h"
 #include "tests/preferences/fixture/driver_process.h"
+#include "tests/support/wait.h"
 
 namespace tokbell {
 namespace {
@@ -22,29 +24,59 @@ class TwoWindows : public testing::DataHomeFixture {
   }
 };
 
-// Checks the exact counts each window shows when their taps alternate: the other window's merits come in
-// with this window's next rewrite, so each count lags only by the other's latest tap.
+int shownCredit(const std::string& answer) {
+  return answer.starts_with("credit ") ? std::stoi(answer.substr(7)) : -1;
+}
+
+// Checks the counts each window shows when their taps alternate: never fewer than its own rewrite brought
+// in (the other window's merits up to its latest tap), never more than all taps, and never going back.
 TEST_F(TwoWindows, AlternatingTapsAreAllStoredAndEachWindowCountsTheOthers) {
   testing::DriverProcess first;
   testing::DriverProcess second;
   EXPECT_EQ(first.answer(), "loaded credit 0");
   EXPECT_EQ(second.answer(), "loaded credit 0");
-  std::vector<std::string> shown_first;
-  std::vector<std::string> shown_second;
-  for (int round = 0; round < 50; ++round) {
-    shown_first.push_back(first.ask("tap"));
-    shown_second.push_back(second.ask("tap"));
+  int last_first = 0;
+  int last_second = 0;
+  for (int k = 1; k <= 50; ++k) {
+    // First's k-th tap comes after 2k-2 taps, second's after 2k-1.
+    const int first_shows = shownCredit(first.ask("tap"));
+    EXPECT_GE(first_shows, k == 1 ? 1 : 2 * k - 2) << "first window, tap " << k;
+    EXPECT_LE(first_shows, 2 * k - 1) << "first window, tap " << k;
+    EXPECT_GT(first_shows, last_first) << "first window, tap " << k;
+    const int second_shows = shownCredit(second.ask("tap"));
+    EXPECT_GE(second_shows, 2 * k - 1) << "second window, tap " << k;
+    EXPECT_LE(second_shows, 2 * k) << "second window, tap " << k;
+    EXPECT_GT(second_shows, last_second) << "second window, tap " << k;
+    last_first = first_shows;
+    last_second = second_shows;
   }
   EXPECT_EQ(stored(), R"({"tokbell.credit":100})");
-  // First: 1, 2, 4, 6, ... (its k-th tap shows 2k-2); second: 1, 3, 5, ... (2k-1).
-  EXPECT_EQ(shown_first[0], "credit 1");
-  EXPECT_EQ(shown_second[0], "credit 1");
-  for (int k = 2; k <= 50; ++k) {
-    EXPECT_EQ(shown_first[k - 1], "credit " + std::to_string(2 * k - 2)) << "first window, tap " << k;
-    EXPECT_EQ(shown_second[k - 1], "credit " + std::to_string(2 * k - 1)) << "second window, tap " << k;
-  }
-  EXPECT_EQ(first.ask("tap"), "credit 100");
+  EXPECT_TRUE(tbtest::waitUntil([&] { return first.ask("show") == "credit 100 sound true"; }));
+  EXPECT_EQ(first.ask("tap"), "credit 101");
   EXPECT_EQ(stored(), R"({"tokbell.credit":101})");
+  EXPECT_TRUE(first.takeDiagnostics().empty());
+  EXPECT_TRUE(second.takeDiagnostics().empty());
+}
+
+// Checks that once a window has learnt of the other's rewrites, its next tap shows every merit, and that a
+// reset and a switch made in the other window stand in it before it writes anything.
+TEST_F(TwoWindows, TheNextTapShowsTheMeritsTheOtherWindowStored) {
+  testing::DriverProcess first;
+  testing::DriverProcess second;
+  EXPECT_EQ(first.answer(), "loaded credit 0");
+  EXPECT_EQ(second.answer(), "loaded credit 0");
+  EXPECT_EQ(second.ask("tap"), "credit 1");
+  EXPECT_EQ(first.ask("taps 6"), "credit 7");
+  EXPECT_EQ(stored(), R"({"tokbell.credit":7})");
+  // Reading is memory only, so this polls until the second window's background re-read has come in.
+  EXPECT_TRUE(tbtest::waitUntil([&] { return second.ask("show") == "credit 7 sound true"; }));
+  EXPECT_EQ(second.ask("tap"), "credit 8");
+
+  EXPECT_EQ(first.ask("reset"), "reset done");
+  EXPECT_EQ(first.ask("sound off"), "sound done");
+  EXPECT_TRUE(tbtest::waitUntil([&] { return second.ask("show") == "credit 0 sound false"; }));
+  EXPECT_EQ(second.ask("tap"), "credit 1");
+  EXPECT_EQ(stored(), R"({"tokbell.sound":false,"tokbell.credit":1})");
   EXPECT_TRUE(first.takeDiagnostics().empty());
   EXPECT_TRUE(second.takeDiagnostics().empty());
 }

@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "app/data/credit_data.h"
 #include "app/data/sound_data.h"
 #include "plugins/preferences/library/preference_store.h"
 #include "tests/preferences/fixture/data_home_fixture.h"
+#include "tests/support/wait.h"
 
 namespace tokbell {
 namespace {
@@ -184,12 +187,20 @@ TEST_F(Rewrite, TheFileKeepsItsModeOwnerAndGroup) {
   EXPECT_EQ(status.st_gid, group);
 }
 
-TEST_F(Rewrite, ReadsNeverTouchTheFileAfterTheFirstLoad) {
+// Checks that reads take in another writer's file from the background re-read, with no change of ours to
+// carry it in, and that a file it left unusable is never taken in.
+TEST_F(Rewrite, ReadsTakeInWhatAnotherWriterStored) {
   writePreferences(R"({"tokbell.credit":1})");
   ASSERT_EQ(describe(await(CreditData::load())), "1");
+  writePreferences(R"({"tokbell.credit":9,"x":null})");
   writePreferences(R"({"tokbell.credit":500,"tokbell.sound":false})");
-  EXPECT_EQ(describe(await(CreditData::load())), "1");
-  EXPECT_EQ(describe(await(SoundData::load())), "true");
+  std::vector<std::string> seen;
+  EXPECT_TRUE(tbtest::waitUntil([&] {
+    seen.push_back(describe(await(CreditData::load())));
+    return seen.back() == "500";
+  }));
+  EXPECT_EQ(describe(await(SoundData::load())), "false");
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "9"), 0) << "a file with a null member is never taken in";
 }
 
 // Checks that a change lands on what another writer stored since (an increment adds to it, a set and a
@@ -204,7 +215,8 @@ TEST_F(Rewrite, AChangeAppliesToWhatIsStoredNow) {
   EXPECT_EQ(describe(await(CreditData::load())), "501");
 
   writePreferences(R"({"theirs":3,"tokbell.sound":false})");
-  EXPECT_EQ(describe(await(CreditData::load())), "501") << "nothing to write, so nothing is read";
+  EXPECT_TRUE(tbtest::waitUntil([&] { return describe(await(CreditData::load())) == "0"; }))
+      << "their reset is taken in without a change of ours";
   await(SoundData::set(true));
   EXPECT_EQ(preferences(), R"({"theirs":3,"tokbell.sound":true})");
   EXPECT_EQ(describe(await(CreditData::load())), "0") << "their reset stands";
