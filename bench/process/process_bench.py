@@ -9,7 +9,8 @@ server with a null sink, in interleaved order within each run.
 
 For each program and run: time from exec to the first frame that shows the body's red (taken from the X
 server's damage events), peak resident memory after five presses on the woodblock, CPU in an idle period,
-and CPU per press (above idle); for tokbell also frames per bounce (one offset line per frame drawn while it
+and CPU per press above the steady state after a first press (which starts the looping chant, so the chant's
+playback is not counted as the presses' work); for tokbell also frames per bounce (one offset line per frame drawn while it
 bounces). Prints every run, then medians with spreads and tokbell's ratio to each baseline. Prints figures;
 never fails on them.
 """
@@ -165,20 +166,28 @@ def measure(name, command, tools, environment, seconds, presses):
         result["idle_cpu_pct"] = 100 * idle_rate
 
         if presses:
-            printed_before = open(output_path).read().splitlines()
-            before = cpu_seconds(process.pid)
-            began = time.monotonic()
-            for _ in range(PRESSES):
+            def press():
                 subprocess.run(["xdotool", "mousemove", "--window", window, str(PRESS_AT[0]), str(PRESS_AT[1]),
                                 "click", "1"], env=env, check=True)
                 time.sleep(PRESS_GAP)
-            spent = cpu_seconds(process.pid) - before - idle_rate * (time.monotonic() - began)
-            result["cpu_per_press_ms"] = 1000 * spent / PRESSES
+
+            press()  # starts the chant, which then plays on
+            before = cpu_seconds(process.pid)
+            time.sleep(seconds)
+            playing_rate = (cpu_seconds(process.pid) - before) / seconds
+            result["playing_cpu_pct"] = 100 * playing_rate
+            printed_before = open(output_path).read().splitlines()
+            before = cpu_seconds(process.pid)
+            began = time.monotonic()
+            for _ in range(PRESSES - 1):
+                press()
+            spent = cpu_seconds(process.pid) - before - playing_rate * (time.monotonic() - began)
+            result["cpu_per_press_ms"] = 1000 * spent / (PRESSES - 1)
             printed = open(output_path).read().splitlines()[len(printed_before):]
             bounces = printed.count(BOUNCE_END)
             if bounces:
                 result["frames_per_bounce"] = (len(printed) - bounces) / bounces
-                result["bounces_per_press"] = bounces / PRESSES
+                result["bounces_per_press"] = bounces / (PRESSES - 1)
         result["peak_rss_mib"] = peak_rss_mib(process.pid)
         return result
     finally:
@@ -196,7 +205,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--bundle", default=os.path.join(REPO, "build", "bundle"), help="folder holding tokbell")
     parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--seconds", type=float, default=3, help="length of the idle period")
+    parser.add_argument("--seconds", type=float, default=3, help="length of the idle period and of the period after the first press")
     args = parser.parse_args()
     tokbell = os.path.join(args.bundle, "tokbell")
     if not os.access(tokbell, os.X_OK):
@@ -234,7 +243,8 @@ def main():
                 results[name].append(measured)
                 extra = ""
                 if "cpu_per_press_ms" in measured:
-                    extra += f"  cpu/press {measured['cpu_per_press_ms']:6.2f} ms"
+                    extra += (f"  after first press {measured['playing_cpu_pct']:5.2f} %"
+                              f"  cpu/press {measured['cpu_per_press_ms']:6.2f} ms")
                 if "frames_per_bounce" in measured:
                     extra += (f"  frames/bounce {measured['frames_per_bounce']:4.1f}"
                               f"  bounces/press {measured['bounces_per_press']:3.1f}")
@@ -244,7 +254,9 @@ def main():
         print()
         print(f"medians (min-max) over {args.runs} interleaved runs; ratios are tokbell's median over the baseline's")
         rows = [("exec -> first red frame, ms", "startup_ms"), (f"peak RSS after {PRESSES} presses, MiB", "peak_rss_mib"),
-                ("CPU in idle period, % of a core", "idle_cpu_pct"), ("CPU per press above idle, ms", "cpu_per_press_ms"),
+                ("CPU in idle period, % of a core", "idle_cpu_pct"),
+                ("CPU after the first press, % of a core", "playing_cpu_pct"),
+                ("CPU per later press, ms", "cpu_per_press_ms"),
                 ("frames per bounce", "frames_per_bounce")]
         names = [name for name, _, _ in programs]
         print(f"{'':36}" + "".join(f"{name:>24}" for name in names))
