@@ -11,7 +11,7 @@
 #include "shell/window_geometry.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/layout_checks.h"
-#include "tests/net/scripted_https_server.h"
+#include "tests/plugins/http/scripted_https_server.h"
 #include "tests/support/channel_recorder.h"
 #include "tokbell/web_addresses.h"
 #include "toolkit/material/dialog.h"

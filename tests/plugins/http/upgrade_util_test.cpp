@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/net/scripted_https_server.h"
+#include "tests/plugins/http/scripted_https_server.h"
 #include "tests/support/future_wait.h"
 #include "tests/support/temp_dir.h"
 #include "tokbell/web_addresses.h"

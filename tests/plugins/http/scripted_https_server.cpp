@@ -1,5 +1,5 @@
 // Starts the script with python3 and openssl from PATH; both come from Debian (scripts/bootstrap.sh).
-#include "tests/net/scripted_https_server.h"
+#include "tests/plugins/http/scripted_https_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "tests/net/scripted_https_server.h"
+#include "tests/plugins/http/scripted_https_server.h"
 #include "tests/support/future_wait.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/loop/glib_loop.h"

@@ -1,5 +1,5 @@
 // The test server's own promise: it never outlives the test process that started it.
-#include "tests/net/scripted_https_server.h"
+#include "tests/plugins/http/scripted_https_server.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
