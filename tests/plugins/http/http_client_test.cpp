@@ -7,7 +7,7 @@
 #include "tests/plugins/http/scripted_https_server.h"
 #include "tests/support/future_wait.h"
 #include "tests/support/temp_dir.h"
-#include "toolkit/loop/glib_loop.h"
+#include "toolkit/testing/glib_loop.h"
 
 namespace tokbell {
 namespace {

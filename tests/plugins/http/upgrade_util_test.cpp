@@ -12,7 +12,7 @@
 #include "tests/support/future_wait.h"
 #include "tests/support/temp_dir.h"
 #include "tokbell/web_addresses.h"
-#include "toolkit/loop/glib_loop.h"
+#include "toolkit/testing/glib_loop.h"
 
 namespace tokbell {
 namespace {

@@ -1,5 +1,5 @@
 // GLib sources behind UiLoop: idle sources for posted tasks, timeout sources for timers.
-#include "toolkit/loop/glib_loop.h"
+#include "toolkit/testing/glib_loop.h"
 
 #include <cassert>
 

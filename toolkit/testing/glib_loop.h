@@ -1,4 +1,5 @@
-// A UiLoop on the thread-default GLib main context, the loop that GTK runs in production.
+// A UiLoop on the thread-default GLib main context, for tests whose work runs on real GLib sources (sockets,
+// child watches) the way GTK runs it in production.
 #pragma once
 
 #include <glib.h>
