@@ -7,9 +7,8 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <string_view>
 
-#include "engine/codec/method_codec.h"
+#include "engine/codec/channel_reply.h"
 #include "plugins/audio/audio_protocol.h"
 #include "plugins/audio/native/native_player.h"
 #include "plugins/audio/native/sound_path.h"
@@ -29,16 +28,10 @@ struct AudioPlugin {
   std::map<std::string, std::unique_ptr<NativePlayer>> players;  // by player id
 };
 
-// Answers with an encoded reply.
-void send_reply(TbMessenger* messenger, TbMessageResponse* response, const std::string& encoded) {
-  g_autoptr(GBytes) bytes = g_bytes_new(encoded.data(), encoded.size());
-  tb_messenger_send_response(messenger, response, bytes);
-}
-
 // Answers with null on success, or with the failure's reason.
 void send_outcome(TbMessenger* messenger, TbMessageResponse* response, const Outcome& outcome) {
-  send_reply(messenger, response,
-             outcome.ok() ? tb::codec::encodeSuccess(nullptr) : tb::codec::encodeError(outcome.error));
+  if (outcome.ok()) return tb::codec::sendSuccess(messenger, response, nullptr);
+  tb::codec::sendError(messenger, response, outcome.error);
 }
 
 // The text argument `key`, or null when it is absent or not text.
@@ -103,7 +96,7 @@ void handle_call(AudioPlugin& plugin, const tb::codec::MethodCall& call, TbMessa
   if (call.method == protocol::method::kResume) return send_outcome(messenger, response, player.resume());
   if (call.method == protocol::method::kStop) return send_outcome(messenger, response, player.stop());
   if (call.method == protocol::method::kGetState) {
-    return send_reply(messenger, response, tb::codec::encodeSuccess(state_of(player)));
+    return tb::codec::sendSuccess(messenger, response, state_of(player));
   }
   if (call.method == protocol::method::kDispose) {
     plugin.players.erase(found);  // answers a pending setSource first
@@ -116,10 +109,8 @@ void handle_call(AudioPlugin& plugin, const tb::codec::MethodCall& call, TbMessa
 void audio_message_cb(TbMessenger* messenger, GBytes* message, TbMessageResponse* response,
                       gpointer user_data) {
   auto* plugin = static_cast<AudioPlugin*>(user_data);
-  gsize size = 0;
-  const auto* bytes = static_cast<const char*>(g_bytes_get_data(message, &size));
-  auto call = tb::codec::decodeCall(std::string_view(bytes ? bytes : "", bytes ? size : 0));
-  if (!call) return send_outcome(messenger, response, Outcome::failure("malformed audio call"));
+  auto call = tb::codec::takeCall(messenger, message, response, "malformed audio call");
+  if (!call) return;
   handle_call(*plugin, *call, response);
 }
 

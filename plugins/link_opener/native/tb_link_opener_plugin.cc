@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/codec/method_codec.h"
+#include "engine/codec/channel_reply.h"
 #include "plugins/link_opener/protocol/link_opener_protocol.h"
 
 namespace {
@@ -17,12 +17,6 @@ struct LaunchRequest {
   std::string address;
 };
 
-// Sends one encoded reply.
-void respond(TbMessenger* messenger, TbMessageResponse* response, const std::string& reply) {
-  g_autoptr(GBytes) bytes = g_bytes_new(reply.data(), reply.size());
-  tb_messenger_send_response(messenger, response, bytes);
-}
-
 // Completion of g_app_info_launch_default_for_uri_async(): answers whether the handler was launched. The
 // answer carries no reason, so a failed launch says why on standard error.
 void launch_finished_cb(GObject*, GAsyncResult* result, gpointer user_data) {
@@ -30,27 +24,25 @@ void launch_finished_cb(GObject*, GAsyncResult* result, gpointer user_data) {
   g_autoptr(GError) error = nullptr;
   const gboolean opened = g_app_info_launch_default_for_uri_finish(result, &error);
   if (!opened) g_printerr("tokbell: cannot open %s: %s\n", request->address.c_str(), error->message);
-  respond(request->messenger, request->response, tb::codec::encodeSuccess(opened ? true : false));
+  tb::codec::sendSuccess(request->messenger, request->response, opened ? true : false);
   g_object_unref(request->messenger);
   delete request;
 }
 
 // Handler for the channel's messages.
 void link_opener_message_cb(TbMessenger* messenger, GBytes* message, TbMessageResponse* response, gpointer) {
-  gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(message, &size));
-  const auto call = tb::codec::decodeCall(std::string_view(data, size));
-  if (!call) return respond(messenger, response, tb::codec::encodeError("malformed call"));
+  const auto call = tb::codec::takeCall(messenger, message, response, "malformed call");
+  if (!call) return;
   if (call->method != tokbell::link_opener::kOpenLinkMethod)
-    return respond(messenger, response, tb::codec::encodeError("unknown method " + call->method));
+    return tb::codec::sendError(messenger, response, "unknown method " + call->method);
 
   const nlohmann::json& args = call->args;
   const auto url = args.is_object() ? args.find(tokbell::link_opener::kUrlArgument) : args.end();
   if (url == args.end() || !url->is_string())
-    return respond(messenger, response, tb::codec::encodeError("openLink needs a \"url\" text argument"));
+    return tb::codec::sendError(messenger, response, "openLink needs a \"url\" text argument");
   const std::string address = url->get<std::string>();
   if (!tokbell::link_opener::isWebAddress(address))
-    return respond(messenger, response, tb::codec::encodeError("Not a web address: " + address));
+    return tb::codec::sendError(messenger, response, "Not a web address: " + address);
 
   auto* request = new LaunchRequest{TB_MESSENGER(g_object_ref(messenger)), response, address};
   g_app_info_launch_default_for_uri_async(address.c_str(), nullptr, nullptr, launch_finished_cb, request);
