@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/preferences/fixture/data_home_fixture.h"
+#include "tests/plugins/preferences/fixture/data_home_fixture.h"
 
 namespace tokbell {
 namespace {

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "app/data/sound_data.h"
-#include "tests/preferences/fixture/data_home_fixture.h"
+#include "tests/plugins/preferences/fixture/data_home_fixture.h"
 
 namespace tokbell {
 namespace {

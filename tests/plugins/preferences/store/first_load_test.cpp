@@ -7,7 +7,7 @@
 #include "app/data/sound_data.h"
 #include "plugins/path_provider/library/path_provider.h"
 #include "plugins/preferences/library/preference_store.h"
-#include "tests/preferences/fixture/data_home_fixture.h"
+#include "tests/plugins/preferences/fixture/data_home_fixture.h"
 
 namespace tokbell {
 namespace {

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <regex>
 
-#include "tests/preferences/fixture/data_home_fixture.h"
-#include "tests/preferences/fixture/driver_process.h"
+#include "tests/plugins/preferences/fixture/data_home_fixture.h"
+#include "tests/plugins/preferences/fixture/driver_process.h"
 
 namespace tokbell {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "tests/preferences/fixture/data_home_fixture.h"
+#include "tests/plugins/preferences/fixture/data_home_fixture.h"
 
 namespace tokbell {
 namespace {

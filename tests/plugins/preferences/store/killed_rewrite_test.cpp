@@ -10,8 +10,8 @@
 #include <random>
 
 #include "plugins/preferences/library/preferences_file.h"
-#include "tests/preferences/fixture/data_home_fixture.h"
-#include "tests/preferences/fixture/driver_process.h"
+#include "tests/plugins/preferences/fixture/data_home_fixture.h"
+#include "tests/plugins/preferences/fixture/driver_process.h"
 
 namespace tokbell {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "plugins/preferences/library/preferences_file.h"
-#include "tests/preferences/fixture/data_home_fixture.h"
-#include "tests/preferences/fixture/driver_process.h"
+#include "tests/plugins/preferences/fixture/data_home_fixture.h"
+#include "tests/plugins/preferences/fixture/driver_process.h"
 #include "tests/support/wait.h"
 
 namespace tokbell {
