@@ -128,7 +128,9 @@ static gboolean tick_cb(GtkWidget* widget, GdkFrameClock* clock, gpointer) {
   if (self->frame_requested) {
     // Cleared first: the frame may ask for the next one (a running animation).
     self->frame_requested = FALSE;
-    prepare_frame(self, clock);
+    // Until GTK gives the view its size (in this frame's layout), the widget has a 1x1 stand-in; the
+    // whole-view paint that follows the allocation gets the frame ready at the real size.
+    if (self->allocated) prepare_frame(self, clock);
     return G_SOURCE_CONTINUE;
   }
   // A whole frame passed without a request: the clock may stop until the next one.

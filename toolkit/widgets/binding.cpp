@@ -88,6 +88,8 @@ void WidgetsBinding::setViewMetrics(Size size, double device_scale) {
   if (size == view_size_ && device_scale == device_scale_) return;
   view_size_ = size;
   device_scale_ = device_scale;
+  // A frame got ready at the old metrics is stale: the next paint lays out again at these.
+  prepared_.reset();
   semantics_.markNeedsUpdate();
   frames_.scheduleFrame();
 }

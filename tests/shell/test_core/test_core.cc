@@ -87,7 +87,9 @@ void entry(int argc, const char* const* argv) {
 }
 
 // The stand-in repaints its whole picture every frame.
-int prepareFrame(double, double, double, int64_t, TbRect*, int) {
+int prepareFrame(double width, double height, double scale, int64_t, TbRect*, int) {
+  logLine("prepare " + std::to_string(static_cast<int>(width)) + "x" +
+          std::to_string(static_cast<int>(height)) + "@" + std::to_string(static_cast<int>(scale)));
   return -1;
 }
 

@@ -60,6 +60,8 @@ TEST_F(StartupTest, StartsTheLibraryInOrderBeforeTheFirstFrame) {
   EXPECT_GT(first_draw, metrics);
   EXPECT_EQ(linesStartingWith(lines, "attach").size(), 1u);
   EXPECT_EQ(linesStartingWith(lines, "entry ").size(), 1u);
+  // The frame asked for at entry comes before GTK sizes the view; it is got ready at the size it is shown at.
+  for (const auto& line : linesStartingWith(lines, "prepare ")) EXPECT_EQ(line, "prepare 1280x720@1");
 }
 
 // Checks that the library learns data/ beside the executable as its asset folder.
