@@ -16,9 +16,11 @@ run_packages=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   libcurl4-openssl-dev nlohmann-json3-dev
   cmake ninja-build g++ librsvg2-bin
-  # run: decoders, sinks, fonts, the SVG loader of the window icon
+  # build: the CJK font, cut for the bundle (and the fallback for other text at run time)
+  fonts-noto-cjk fontconfig fonttools
+  # run: decoders, sinks, the SVG loader of the window icon
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa gstreamer1.0-pulseaudio
-  fonts-noto-cjk librsvg2-common
+  librsvg2-common
 )
 
 test_packages=(

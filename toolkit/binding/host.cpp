@@ -16,6 +16,11 @@ void attachHost(const TbHostApi* api) {
   attached = true;
 }
 
+void detachHost() {
+  attached_host = {};
+  attached = false;
+}
+
 bool hasHost() {
   return attached;
 }

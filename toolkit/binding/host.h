@@ -9,6 +9,8 @@ namespace tk {
 
 // Keeps `host` for the rest of the run (the engine calls this before anything else of the library).
 void attachHost(const TbHostApi* host);
+// Forgets the host, for a test host that goes away before its process ends.
+void detachHost();
 // True once a host is attached.
 bool hasHost();
 const TbHostApi& host();

@@ -1,5 +1,5 @@
-// Pango layouts shaped once on one shared context, measured and painted through pangocairo with the same font
-// options, so the measured size is the painted size at every device scale.
+// Pango layouts shaped once on the context their characters choose, measured and painted through pangocairo
+// with the same font options, so the measured size is the painted size at every device scale.
 #include "toolkit/painting/text.h"
 
 #include <pango/pangocairo.h>
@@ -9,35 +9,17 @@
 #include <list>
 #include <utility>
 
+#include "toolkit/painting/font_maps.h"
 #include "toolkit/widgets/binding.h"
 
 namespace tk {
 
 namespace {
 
-cairo_font_options_t* fontOptions() {
-  static cairo_font_options_t* options = [] {
-    cairo_font_options_t* o = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
-    return o;
-  }();
-  return options;
-}
-
-PangoContext* measuringContext() {
-  static PangoContext* context = [] {
-    PangoContext* c = pango_font_map_create_context(pango_cairo_font_map_get_default());
-    pango_cairo_context_set_font_options(c, fontOptions());
-    pango_cairo_context_set_resolution(c, 96);
-    return c;
-  }();
-  return context;
-}
-
-// A text in one font and wrap width (in Pango units, -1 for none), shaped once.
+// A text in one font and wrap width (in Pango units, -1 for none), shaped once on the context its characters
+// chose.
 struct ShapedKey {
+  PangoContext* context;
   std::string text;
   double size;
   int weight;
@@ -46,7 +28,7 @@ struct ShapedKey {
 };
 
 PangoLayout* shape(const ShapedKey& key) {
-  PangoLayout* layout = pango_layout_new(measuringContext());
+  PangoLayout* layout = pango_layout_new(key.context);
   PangoFontDescription* font = pango_font_description_new();
   pango_font_description_set_family(font, kDefaultFontFamily);
   pango_font_description_set_absolute_size(font, key.size * PANGO_SCALE);
@@ -98,7 +80,7 @@ WidgetPtr Text::build(BuildContext& context) const {
 
 PangoLayout* shapedText(const std::string& text, const TextStyle& style, double width) {
   const int wrap = width < kInfinity ? static_cast<int>(std::floor(std::max(0.0, width) * PANGO_SCALE)) : -1;
-  const ShapedKey key{text, style.sizeOr(14), style.weight.value_or(400), wrap};
+  const ShapedKey key{shapingContextFor(text), text, style.sizeOr(14), style.weight.value_or(400), wrap};
   auto& texts = shapedTexts();
   auto found =
       std::find_if(texts.begin(), texts.end(), [&](const auto& entry) { return entry.first == key; });

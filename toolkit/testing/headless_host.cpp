@@ -85,6 +85,7 @@ HeadlessHost::~HeadlessHost() {
   loop_.runPending();
   if (saved_cout_) std::cout.rdbuf(saved_cout_);
   installUiLoop(nullptr);
+  detachHost();
   g_clear_object(&messenger_);
   if (surface_) cairo_surface_destroy(surface_);
 }
