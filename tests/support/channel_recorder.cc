@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/codec/channel_reply.h"
+
 namespace tbtest {
 
 void ChannelRecorder::attach(TbMessenger* messenger, const std::string& channel) {
@@ -12,20 +14,16 @@ void ChannelRecorder::attach(TbMessenger* messenger, const std::string& channel)
 void ChannelRecorder::handle(TbMessenger* messenger, GBytes* message, TbMessageResponse* response,
                              gpointer data) {
   auto* self = static_cast<ChannelRecorder*>(data);
-  gsize size = 0;
-  const auto call = tb::codec::decodeCall({static_cast<const char*>(g_bytes_get_data(message, &size)), size});
-  std::string answer;
+  const auto call = tb::codec::takeCall(messenger, message, response, "malformed call");
   if (!call) {
-    ADD_FAILURE() << "a call that does not decode: "
-                  << std::string(static_cast<const char*>(g_bytes_get_data(message, nullptr)), size);
-    answer = tb::codec::encodeError("malformed call");
-  } else {
-    self->calls.push_back(*call);
-    const auto told = self->replies.find(call->method);
-    answer = told == self->replies.end() ? self->reply : told->second;
+    gsize size = 0;
+    const auto* bytes = message ? static_cast<const char*>(g_bytes_get_data(message, &size)) : nullptr;
+    ADD_FAILURE() << "a call that does not decode: " << std::string(bytes ? bytes : "", size);
+    return;
   }
-  g_autoptr(GBytes) bytes = g_bytes_new(answer.data(), answer.size());
-  tb_messenger_send_response(messenger, response, bytes);
+  self->calls.push_back(*call);
+  const auto told = self->replies.find(call->method);
+  tb::codec::sendReply(messenger, response, told == self->replies.end() ? self->reply : told->second);
 }
 
 }  // namespace tbtest
