@@ -1,17 +1,18 @@
 // Prints the cost of one home-screen frame at 1280x720 (rebuild, layout, paint) as median and p99, without
 // and with the semantics tree (as while a screen reader looks) and the semantics pass on its own, the frames
 // drawn per bounce and the frames drawn in ten idle seconds.
+#include <glib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 #include "app/home/my_home_page.h"
 #include "app/main.h"
 #include "plugins/path_provider/library/path_provider.h"
 #include "plugins/preferences/library/preference_store.h"
+#include "tests/support/temp_dir.h"
 #include "toolkit/semantics/semantics_tree.h"
 #include "toolkit/testing/headless_host.h"
 #include "toolkit/widgets/binding.h"
@@ -48,9 +49,8 @@ std::vector<double> rebuildFrames(HeadlessHost& host, int count) {
 }  // namespace
 
 int main() {
-  char pattern[] = "/tmp/tokbell-bench-XXXXXX";
-  const std::filesystem::path data_home = mkdtemp(pattern);
-  setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+  const tbtest::TempDir data_home("tokbell-bench");
+  g_setenv("XDG_DATA_HOME", data_home.path().c_str(), TRUE);
   {
     HeadlessHost host(HeadlessHost::Options{.asset_dir = TOKBELL_BENCH_ASSET_DIR});
     tokbell::PathProvider::registerWith();
@@ -93,6 +93,5 @@ int main() {
     std::printf("frames drawn in ten idle seconds: %ld\n", host.framesDrawn() - before_idle);
   }
   tokbell::PreferenceStore::resetForTesting();
-  std::filesystem::remove_all(data_home);
   return 0;
 }

@@ -6,7 +6,6 @@
 // is what a frame can lose to a tap.
 #include <benchmark/benchmark.h>
 #include <gio/gio.h>
-#include <stdlib.h>
 #include <time.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "app/data/credit_data.h"
 #include "plugins/path_provider/library/path_provider.h"
 #include "plugins/preferences/library/preference_store.h"
+#include "tests/support/temp_dir.h"
 #include "toolkit/loop/fake_loop.h"
 
 namespace {
@@ -35,9 +35,9 @@ double threadCpuMicros() {
 
 void BM_Tap(benchmark::State& state) {
   const auto foreign_bytes = static_cast<std::size_t>(state.range(0));
-  std::string pattern = (std::filesystem::temp_directory_path() / "tokbell-bench-prefs-XXXXXX").string();
-  const std::filesystem::path data_home = mkdtemp(pattern.data());
-  setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+  const tbtest::TempDir temp("tokbell-bench-prefs");
+  const std::filesystem::path& data_home = temp.path();
+  g_setenv("XDG_DATA_HOME", data_home.c_str(), TRUE);
   std::filesystem::create_directories(data_home / "com.quorrel.tokbell");
   std::ofstream(data_home / "com.quorrel.tokbell" / "preferences.json")
       << R"({"tokbell.credit":0,"foreign":")" << std::string(foreign_bytes, 'x') << R"("})";
@@ -80,7 +80,6 @@ void BM_Tap(benchmark::State& state) {
   tk::installUiLoop(nullptr);
   g_application_set_default(nullptr);
   g_object_unref(application);
-  std::filesystem::remove_all(data_home);
 }
 
 }  // namespace
