@@ -110,19 +110,17 @@ TEST_F(InstalledWindow, ShowsTheApplicationIcon) {
 // name, the only thing a Wayland dock can match the window by.
 TEST(InstalledWaylandWindow, NamesItsToplevelAfterTheDesktopEntry) {
   ASSERT_TRUE(fs::is_symlink(kProgram)) << kProgram << " is missing: the install.copy test installs it";
-  TestHome home;
-  WestonServer weston;
-  ASSERT_TRUE(weston.started()) << "the test needs its own compositor: " << weston.error();
-  Environment environment = waylandEnvironment(home, weston);
+  WaylandSession wayland;
+  ASSERT_TRUE(wayland.started()) << "the test needs its own compositor: " << wayland.error();
+  Environment environment = wayland.environment();
   environment.set("XDG_DATA_DIRS", (kPrefix / "share").string() + ":/usr/local/share:/usr/share")
       .set("TOKBELL_AUDIO_SINK", "fakesink")
       .set("WAYLAND_DEBUG", "client");
-  auto program = launch(kProgram, {}, std::move(environment), home, "wayland");
+  auto program = wayland.launch(kProgram, std::move(environment), "wayland");
   ASSERT_TRUE(program->started()) << program->startError();
 
   // The home screen is built once the window is set up: every app id it sets has been sent by then.
-  ASSERT_TRUE(waitUntil([&] { return program->printedLine("0.0") || !program->running(); }) &&
-              program->running())
+  ASSERT_TRUE(program->waitWhileRunning([&] { return program->printedLine("0.0"); }) && program->running())
       << program->standardError();
   const std::string protocol = program->standardError();
   const std::regex set_app_id("xdg_toplevel@[0-9]+\\.set_app_id\\(\"([^\"]*)\"\\)");

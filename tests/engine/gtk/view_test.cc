@@ -9,8 +9,8 @@
 
 #include "engine/gtk/tb_bundle.h"
 #include "engine/testing/tb_view_testing.h"
-#include "tests/shell/support/display_servers.h"
 #include "tests/shell/test_core/test_core_hooks.h"
+#include "tests/support/display_servers.h"
 #include "tests/support/wait.h"
 #include "tokbell_engine/tb_library.h"
 #include "tokbell_engine/tokbell_engine.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/shell/support/child_process.h"
+#include "tests/support/child_process.h"
 
 namespace tbtest {
 

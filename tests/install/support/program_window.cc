@@ -37,8 +37,7 @@ std::unique_ptr<ChildProcess> ProgramWindowTest::start(const std::filesystem::pa
 }
 
 std::optional<Window> ProgramWindowTest::waitForHomeScreen(ChildProcess& program) {
-  std::vector<Window> windows;
-  waitUntil([&] { return !(windows = x_->windowsOf(program.pid())).empty() || !program.running(); });
+  const std::vector<Window> windows = x_->waitForWindowsOf(program);
   if (windows.size() != 1) {
     ADD_FAILURE() << "expected one window, found " << windows.size() << "; the program's errors:\n"
                   << program.standardError();

@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "tests/shell/support/child_process.h"
-#include "tests/shell/support/display_servers.h"
 #include "tests/shell/support/tokbell_launch.h"
 #include "tests/shell/support/x_connection.h"
+#include "tests/support/child_process.h"
+#include "tests/support/display_servers.h"
 
 namespace tbtest {
 

@@ -54,9 +54,8 @@ class AboutLinkTest : public ::testing::Test {
 
     app_ = launch(kTokbell, {}, environment, home_, "tokbell");
     ASSERT_TRUE(app_->started()) << app_->startError();
-    std::vector<Window> windows;
-    ASSERT_TRUE(
-        waitUntil([&] { return !(windows = x_.windowsOf(app_->pid())).empty() || !app_->running(); }));
+    const std::vector<Window> windows = x_.waitForWindowsOf(*app_);
+    ASSERT_FALSE(windows.empty()) << app_->standardError();
     ASSERT_TRUE(waitUntil([&] { return app_->printedLine("0.0"); })) << app_->standardError();
     window_ = windows.front();
     rect_ = x_.rectOf(window_);

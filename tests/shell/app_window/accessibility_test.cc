@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/shell/support/display_servers.h"
 #include "tests/shell/support/tokbell_launch.h"
 #include "tests/shell/support/x_connection.h"
+#include "tests/support/display_servers.h"
 #include "tests/support/wait.h"
 
 namespace tbtest {

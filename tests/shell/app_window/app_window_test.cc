@@ -34,11 +34,10 @@ class AppWindowTest : public ::testing::Test {
   std::unique_ptr<ChildProcess> start(const std::string& name) {
     auto app = launch(kTokbell, {}, x11Environment(home_, xvfb_), home_, name);
     EXPECT_TRUE(app->started()) << app->startError();
-    std::vector<Window> windows;
-    EXPECT_TRUE(waitUntil([&] { return !(windows = x_->windowsOf(app->pid())).empty() || !app->running(); }));
+    const std::vector<Window> windows = x_->waitForWindowsOf(*app);
     EXPECT_EQ(windows.size(), 1u) << app->standardError();
     if (!windows.empty()) window_ = windows.front();
-    EXPECT_TRUE(waitUntil([&] { return app->printedLine("0.0") || !app->running(); }))
+    EXPECT_TRUE(app->waitWhileRunning([&] { return app->printedLine("0.0"); }))
         << app->standardOutput() << app->standardError();
     EXPECT_TRUE(waitUntil([&] { return screenComplete(); })) << "the body never reached up to the top bar";
     return app;

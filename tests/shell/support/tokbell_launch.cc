@@ -6,6 +6,8 @@
 
 #include <sstream>
 
+#include "tests/support/wait.h"
+
 namespace tbtest {
 
 TestHome::TestHome() {
@@ -35,10 +37,10 @@ Environment x11Environment(const TestHome& home, const XvfbServer& xvfb) {
   return environment;
 }
 
-Environment waylandEnvironment(const TestHome& home, const WestonServer& weston) {
-  Environment environment = home.environment();
-  environment.set("XDG_RUNTIME_DIR", weston.runtimeDir())
-      .set("WAYLAND_DISPLAY", weston.socket())
+Environment WaylandSession::environment() const {
+  Environment environment = home_.environment();
+  environment.set("XDG_RUNTIME_DIR", weston_.runtimeDir())
+      .set("WAYLAND_DISPLAY", weston_.socket())
       .set("GDK_BACKEND", "wayland")
       .unset("DISPLAY");
   return environment;
@@ -63,6 +65,11 @@ std::map<std::string, std::string> readReport(const std::filesystem::path& path)
     if (space != std::string::npos) report[line.substr(0, space)] = line.substr(space + 1);
   }
   return report;
+}
+
+std::map<std::string, std::string> waitForReport(const std::filesystem::path& path, ChildProcess& program) {
+  program.waitWhileRunning([&] { return std::filesystem::exists(path); });
+  return readReport(path);
 }
 
 }  // namespace tbtest

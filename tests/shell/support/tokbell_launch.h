@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/shell/support/child_process.h"
-#include "tests/shell/support/display_servers.h"
+#include "tests/support/child_process.h"
+#include "tests/support/display_servers.h"
 #include "tests/support/temp_dir.h"
 
 namespace tbtest {
@@ -28,15 +28,35 @@ class TestHome {
 
 // The environment of a program on an X11 display.
 Environment x11Environment(const TestHome& home, const XvfbServer& xvfb);
-// The environment of a program on a Wayland compositor, with no X display to fall back to.
-Environment waylandEnvironment(const TestHome& home, const WestonServer& weston);
 
 // Starts `executable` with `arguments` after the program name.
 std::unique_ptr<ChildProcess> launch(const std::filesystem::path& executable,
                                      const std::vector<std::string>& arguments, Environment environment,
                                      const TestHome& home, const std::string& name);
 
+// A headless weston of the test's own and a temporary home: where every Wayland test starts its program.
+class WaylandSession {
+ public:
+  // Whether the compositor runs (a test asserts it first), and why not.
+  bool started() const { return weston_.started(); }
+  const std::string& error() const { return weston_.error(); }
+  const TestHome& home() const { return home_; }
+  // What a program on this compositor sees, with no X display to fall back to; a test adds its own variables.
+  Environment environment() const;
+  // Starts `executable` on the compositor, its output kept in the home.
+  std::unique_ptr<ChildProcess> launch(const std::filesystem::path& executable, Environment environment,
+                                       const std::string& name) const {
+    return tbtest::launch(executable, {}, std::move(environment), home_, name);
+  }
+
+ private:
+  TestHome home_;
+  WestonServer weston_;
+};
+
 // A "key value" per line report, as the window probe writes it.
 std::map<std::string, std::string> readReport(const std::filesystem::path& path);
+// The report at `path` once `program` has written it; empty when the program ended first.
+std::map<std::string, std::string> waitForReport(const std::filesystem::path& path, ChildProcess& program);
 
 }  // namespace tbtest

@@ -56,6 +56,12 @@ std::optional<std::string> XConnection::textProperty(Window window, const char* 
   return text;
 }
 
+std::vector<Window> XConnection::waitForWindowsOf(ChildProcess& program) {
+  std::vector<Window> windows;
+  program.waitWhileRunning([&] { return !(windows = windowsOf(program.pid())).empty(); });
+  return windows;
+}
+
 std::vector<Window> XConnection::windowsOf(pid_t pid) {
   std::vector<Window> found;
   Window root_return = 0, parent = 0;

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/child_process.h"
+
 namespace tbtest {
 
 struct WindowRect {
@@ -37,6 +39,8 @@ class XConnection {
 
   // Mapped top-level windows whose _NET_WM_PID is `pid`.
   std::vector<Window> windowsOf(pid_t pid);
+  // The windows of `program` once it has mapped one; none when it ended first.
+  std::vector<Window> waitForWindowsOf(ChildProcess& program);
   // A text property as UTF-8 (UTF8_STRING, STRING or COMPOUND_TEXT read as is), if the window has it.
   std::optional<std::string> textProperty(Window window, const char* name);
   // A property of 32-bit items (CARDINAL, ATOM, WINDOW, or of its own type such as _MOTIF_WM_HINTS).

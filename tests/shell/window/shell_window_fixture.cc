@@ -8,6 +8,11 @@
 
 namespace tbtest {
 
+Environment withWindowProbe(Environment environment, const std::filesystem::path& report) {
+  environment.set("LD_PRELOAD", TB_WINDOW_PROBE).set("TB_WINDOW_PROBE_REPORT", report.string());
+  return environment;
+}
+
 void ShellWindowTest::SetUp() {
   ASSERT_TRUE(xvfb_.started()) << "the test needs its own X server: " << xvfb_.error();
   x_ = std::make_unique<XConnection>(xvfb_.display());
@@ -25,11 +30,7 @@ std::unique_ptr<ChildProcess> ShellWindowTest::startShell(const std::vector<std:
 }
 
 std::optional<Window> ShellWindowTest::waitForWindow(ChildProcess& shell) {
-  std::vector<Window> windows;
-  waitUntil([&] {
-    windows = x_->windowsOf(shell.pid());
-    return !windows.empty() || !shell.running();
-  });
+  const std::vector<Window> windows = x_->waitForWindowsOf(shell);
   if (windows.size() != 1) {
     ADD_FAILURE() << "expected one window of the shell, found " << windows.size()
                   << "; its errors: " << shell.standardError();
@@ -39,8 +40,7 @@ std::optional<Window> ShellWindowTest::waitForWindow(ChildProcess& shell) {
 }
 
 bool ShellWindowTest::waitForLine(ChildProcess& shell, const std::string& line) {
-  const bool printed =
-      waitUntil([&] { return shell.printedLine(line) || !shell.running(); }) && shell.printedLine(line);
+  const bool printed = shell.waitWhileRunning([&] { return shell.printedLine(line); });
   if (!printed)
     ADD_FAILURE() << "never printed \"" << line << "\"; it printed:\n"
                   << shell.standardOutput() << "errors:\n"
@@ -50,10 +50,7 @@ bool ShellWindowTest::waitForLine(ChildProcess& shell, const std::string& line) 
 
 std::string ShellWindowTest::waitForLineStartingWith(ChildProcess& shell, const std::string& prefix) {
   std::vector<std::string> found;
-  waitUntil([&] {
-    found = linesStartingWith(shell.outputLines(), prefix);
-    return !found.empty() || !shell.running();
-  });
+  shell.waitWhileRunning([&] { return !(found = linesStartingWith(shell.outputLines(), prefix)).empty(); });
   if (found.empty()) {
     ADD_FAILURE() << "never printed a line starting with \"" << prefix << "\"; it printed:\n"
                   << shell.standardOutput() << "errors:\n"
@@ -67,6 +64,25 @@ std::map<std::string, std::string> ShellWindowTest::waitForReport(const std::fil
   if (!waitUntil([&] { return std::filesystem::exists(path); }))
     ADD_FAILURE() << "the window probe wrote no report to " << path;
   return readReport(path);
+}
+
+void WaylandShellTest::SetUp() {
+  ASSERT_TRUE(wayland_.started()) << "the test needs its own compositor: " << wayland_.error();
+  ASSERT_TRUE(std::filesystem::exists(kTestShell)) << kTestShell << " is missing: build tokbell_test_bundle";
+}
+
+std::unique_ptr<ChildProcess> WaylandShellTest::startShell(Environment environment) {
+  auto shell = wayland_.launch(
+      kTestShell, withWindowProbe(std::move(environment), wayland_.home().root() / "window.report"),
+      "tokbell");
+  EXPECT_TRUE(shell->started()) << shell->startError();
+  return shell;
+}
+
+std::map<std::string, std::string> WaylandShellTest::waitForReport(ChildProcess& shell) {
+  auto report = tbtest::waitForReport(wayland_.home().root() / "window.report", shell);
+  if (report.empty()) ADD_FAILURE() << "no window on weston; errors: " << shell.standardError();
+  return report;
 }
 
 long indexOf(const std::vector<std::string>& lines, const std::string& line) {

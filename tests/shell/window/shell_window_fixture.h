@@ -1,5 +1,6 @@
-// What every window test of the shell needs: its own Xvfb, a temporary home, the test bundle's tokbell, and
-// ways to wait for its window and its stand-in library's log.
+// What every window test of the shell needs: its own display server (Xvfb, or a headless weston), a temporary
+// home, the test bundle's tokbell, and ways to wait for its window, its window probe's report and its
+// stand-in library's log.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/shell/support/child_process.h"
-#include "tests/shell/support/display_servers.h"
 #include "tests/shell/support/tokbell_launch.h"
 #include "tests/shell/support/x_connection.h"
+#include "tests/support/child_process.h"
+#include "tests/support/display_servers.h"
 
 namespace tbtest {
 
@@ -24,6 +25,9 @@ inline const std::filesystem::path kTestShell = kTestBundle / "tokbell";
 // The colours the stand-in library paints, as X reads them.
 inline constexpr uint32_t kBackgroundPixel = 0x1e5aa8;
 inline constexpr uint32_t kMarkerPixel = 0xffd700;
+
+// `environment` with the window probe loaded into the program, writing its report to `report`.
+Environment withWindowProbe(Environment environment, const std::filesystem::path& report);
 
 class ShellWindowTest : public ::testing::Test {
  protected:
@@ -50,6 +54,20 @@ class ShellWindowTest : public ::testing::Test {
   TestHome home_;
   XvfbServer xvfb_;
   std::unique_ptr<XConnection> x_;
+};
+
+// The test bundle's tokbell on a headless weston of the test's own, with the window probe loaded.
+class WaylandShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+
+  // Starts tokbell; `environment` is the session's with the test's own variables added.
+  std::unique_ptr<ChildProcess> startShell(Environment environment);
+  std::unique_ptr<ChildProcess> startShell() { return startShell(wayland_.environment()); }
+  // The window probe's report, once written; a failure with tokbell's errors when it ended first.
+  std::map<std::string, std::string> waitForReport(ChildProcess& shell);
+
+  WaylandSession wayland_;
 };
 
 // The position of `line` in `lines`, or -1.

@@ -11,9 +11,7 @@ using StartupTest = ShellWindowTest;
 // Checks that a start without a window manager opens one 1280x720 window with the plain title "Tokbell",
 // holding the focused view, and that the view draws the library's frame.
 TEST_F(StartupTest, OpensOnePlainTitledWindowWithTheFocusedView) {
-  auto shell = startShell({}, shellEnvironment()
-                                  .set("LD_PRELOAD", TB_WINDOW_PROBE)
-                                  .set("TB_WINDOW_PROBE_REPORT", reportPath("window").string()));
+  auto shell = startShell({}, withWindowProbe(shellEnvironment(), reportPath("window")));
   const auto window = waitForWindow(*shell);
   ASSERT_TRUE(window);
   ASSERT_NE(waitForLineStartingWith(*shell, "draw 1 1280x720@1 "), "");

@@ -41,9 +41,7 @@ TEST_P(TitleBarTest, FollowsTheWindowManagersName) {
     manager = std::make_unique<StandInWindowManager>(xvfb_.display(), wm.name);
     ASSERT_TRUE(manager->running());
   }
-  auto shell = startShell({}, shellEnvironment()
-                                  .set("LD_PRELOAD", TB_WINDOW_PROBE)
-                                  .set("TB_WINDOW_PROBE_REPORT", reportPath("window").string()));
+  auto shell = startShell({}, withWindowProbe(shellEnvironment(), reportPath("window")));
   const auto window = waitForWindow(*shell);
   ASSERT_TRUE(window);
   const auto report = waitForReport(reportPath("window"));
@@ -81,9 +79,7 @@ using HeaderBarCloseTest = ShellWindowTest;
 // program exits with status 0.
 TEST_F(HeaderBarCloseTest, ClickOnCloseButtonEndsTheRunWithStatusZero) {
   StandInWindowManager manager(xvfb_.display(), "GNOME Shell");
-  auto shell = startShell({}, shellEnvironment()
-                                  .set("LD_PRELOAD", TB_WINDOW_PROBE)
-                                  .set("TB_WINDOW_PROBE_REPORT", reportPath("window").string()));
+  auto shell = startShell({}, withWindowProbe(shellEnvironment(), reportPath("window")));
   const auto window = waitForWindow(*shell);
   ASSERT_TRUE(window);
   const auto report = waitForReport(reportPath("window"));
@@ -97,21 +93,13 @@ TEST_F(HeaderBarCloseTest, ClickOnCloseButtonEndsTheRunWithStatusZero) {
   EXPECT_EQ(shell->waitForExit(), 0) << shell->standardError();
 }
 
+using WaylandTitleBarTest = WaylandShellTest;
+
 // Checks that on Wayland (headless weston) the window gets the header bar with its title and close button.
-TEST(WaylandTitleBarTest, UsesTheHeaderBar) {
-  WestonServer weston;
-  ASSERT_TRUE(weston.started()) << "the test needs its own compositor: " << weston.error();
-  TestHome home;
-  const auto report_path = home.root() / "window.report";
-  auto shell = launch(kTestShell, {},
-                      waylandEnvironment(home, weston)
-                          .set("LD_PRELOAD", TB_WINDOW_PROBE)
-                          .set("TB_WINDOW_PROBE_REPORT", report_path.string()),
-                      home, "tokbell");
-  ASSERT_TRUE(shell->started()) << shell->startError();
-  ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(report_path) || !shell->running(); }));
-  const auto report = readReport(report_path);
-  ASSERT_FALSE(report.empty()) << "no window on weston; errors: " << shell->standardError();
+TEST_F(WaylandTitleBarTest, UsesTheHeaderBar) {
+  auto shell = startShell();
+  const auto report = waitForReport(*shell);
+  ASSERT_FALSE(report.empty());
 
   EXPECT_EQ(report.at("display"), "GdkWaylandDisplay");
   EXPECT_EQ(report.at("titlebar"), "GtkHeaderBar");

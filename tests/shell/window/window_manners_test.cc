@@ -23,22 +23,15 @@ TEST_F(WindowMannersTest, AsksForTheMinimumSize) {
   EXPECT_EQ(*minimum, std::pair(tokbell::kMinimumViewWidth, tokbell::kMinimumViewHeight));
 }
 
+using WaylandWindowMannersTest = WaylandShellTest;
+
 // Checks that under a Wayland compositor, where the client itself sizes its surface, asking for a window
 // smaller than the minimum leaves the view at its minimum size.
-TEST(WaylandWindowMannersTest, CannotBeMadeSmallerThanTheMinimum) {
-  WestonServer weston;
-  ASSERT_TRUE(weston.started()) << "the test needs its own compositor: " << weston.error();
-  TestHome home;
-  const auto report_path = home.root() / "window.report";
-  auto shell = launch(kTestShell, {},
-                      waylandEnvironment(home, weston)
-                          .set("LD_PRELOAD", TB_WINDOW_PROBE)
-                          .set("TB_WINDOW_PROBE_REPORT", report_path.string())
-                          .set("TB_WINDOW_PROBE_RESIZE", "200x150"),
-                      home, "tokbell");
-  ASSERT_TRUE(shell->started()) << shell->startError();
-  ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(report_path) || !shell->running(); }));
-  ASSERT_EQ(readReport(report_path).at("display"), "GdkWaylandDisplay") << shell->standardError();
+TEST_F(WaylandWindowMannersTest, CannotBeMadeSmallerThanTheMinimum) {
+  auto shell = startShell(wayland_.environment().set("TB_WINDOW_PROBE_RESIZE", "200x150"));
+  const auto report = waitForReport(*shell);
+  ASSERT_FALSE(report.empty());
+  ASSERT_EQ(report.at("display"), "GdkWaylandDisplay") << shell->standardError();
   // The view draws again once the resize is done: at the minimum, not at the size asked for.
   const std::string minimum = " " + std::to_string(tokbell::kMinimumViewWidth) + "x" +
                               std::to_string(tokbell::kMinimumViewHeight) + "@";

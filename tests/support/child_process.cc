@@ -1,5 +1,5 @@
 // fork and exec with the output redirected to files, so a test can read what the program printed at any time.
-#include "tests/shell/support/child_process.h"
+#include "tests/support/child_process.h"
 
 #include <fcntl.h>
 #include <glib.h>

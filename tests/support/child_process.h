@@ -46,8 +46,16 @@ class ChildProcess {
   const std::string& startError() const { return start_error_; }
   pid_t pid() const { return pid_; }
   bool running();
-  // The exit status (128 + signal number for a signal), once the process has ended within `limit`.
+  // The exit status (128 + signal number for a signal), once the process has ended within the wait limit.
   std::optional<int> waitForExit();
+  // Waits until `condition` holds, giving up when the process ends first; whether it held. It is asked once
+  // more after the end, so something the process did just before it ended still counts.
+  template <class Condition>
+  bool waitWhileRunning(Condition condition) {
+    bool held = false;
+    waitUntil([&] { return (held = condition()) || !running(); });
+    return held || condition();
+  }
   // SIGTERM, then SIGKILL if it has not ended within a few seconds.
   void stop();
 

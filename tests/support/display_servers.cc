@@ -1,6 +1,6 @@
 // Xvfb reports its display number through -displayfd once it accepts clients, dbus-daemon its address
 // through --print-address; weston is ready once its socket exists.
-#include "tests/shell/support/display_servers.h"
+#include "tests/support/display_servers.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -30,33 +30,39 @@ std::string readFirstLine(int fd) {
   return end == std::string::npos ? std::string() : text.substr(0, end);
 }
 
+// Starts the server of `options` with the write end of a pipe as its fd 3, on which it reports readiness with
+// one line, and returns that line: "" (and `error` says why) when it did not start or closed the pipe first.
+std::string startAndReadReadyLine(ChildProcess::Options options, std::unique_ptr<ChildProcess>& process,
+                                  std::string& error) {
+  const std::string program = options.argv.front();
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    error = "cannot make a pipe for " + program + "'s report";
+    return {};
+  }
+  options.fds = {{fds[1], 3}};
+  process = std::make_unique<ChildProcess>(std::move(options));
+  close(fds[1]);
+  if (!process->started()) {
+    error = process->startError();
+    close(fds[0]);
+    return {};
+  }
+  const std::string line = readFirstLine(fds[0]);
+  close(fds[0]);
+  if (line.empty()) error = program + " reported nothing: " + process->standardError();
+  return line;
+}
+
 }  // namespace
 
 XvfbServer::XvfbServer(const std::string& screen) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
-    error_ = "cannot make a pipe for -displayfd";
-    return;
-  }
   ChildProcess::Options options;
   options.argv = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset", "-screen", "0", screen};
   options.output_dir = dir_.path();
   options.name = "xvfb";
-  options.fds = {{fds[1], 3}};
-  process_ = std::make_unique<ChildProcess>(std::move(options));
-  close(fds[1]);
-  if (!process_->started()) {
-    error_ = process_->startError();
-    close(fds[0]);
-    return;
-  }
-  const std::string number = readFirstLine(fds[0]);
-  close(fds[0]);
-  if (number.empty()) {
-    error_ = "Xvfb did not report a display number: " + process_->standardError();
-    return;
-  }
-  display_ = ":" + number;
+  const std::string number = startAndReadReadyLine(std::move(options), process_, error_);
+  if (!number.empty()) display_ = ":" + number;
 }
 
 WestonServer::WestonServer() {
@@ -79,34 +85,18 @@ WestonServer::WestonServer() {
     return;
   }
   const auto socket_path = dir_.path() / socket_;
-  started_ = waitUntil([&] { return std::filesystem::exists(socket_path) || !process_->running(); }) &&
-             std::filesystem::exists(socket_path);
+  started_ = process_->waitWhileRunning([&] { return std::filesystem::exists(socket_path); });
   if (!started_) error_ = "weston did not open its socket: " + process_->standardError();
 }
 
 SessionBus::SessionBus(Environment environment) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
-    error_ = "cannot make a pipe for --print-address";
-    return;
-  }
   ChildProcess::Options options;
   options.argv = {"dbus-daemon", "--session",         "--nofork",
                   "--nopidfile", "--print-address=3", "--address=unix:dir=" + dir_.path().string()};
   options.environment = std::move(environment);
   options.output_dir = dir_.path();
   options.name = "dbus-daemon";
-  options.fds = {{fds[1], 3}};
-  process_ = std::make_unique<ChildProcess>(std::move(options));
-  close(fds[1]);
-  if (!process_->started()) {
-    error_ = process_->startError();
-    close(fds[0]);
-    return;
-  }
-  address_ = readFirstLine(fds[0]);
-  close(fds[0]);
-  if (address_.empty()) error_ = "dbus-daemon did not report its address: " + process_->standardError();
+  address_ = startAndReadReadyLine(std::move(options), process_, error_);
 }
 
 }  // namespace tbtest

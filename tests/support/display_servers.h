@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/shell/support/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace tbtest {
