@@ -9,11 +9,9 @@
 #include <gst/gst.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,12 +19,13 @@
 
 #include "engine/codec/method_codec.h"
 #include "plugins/audio/audio_protocol.h"
-#include "plugins/audio/testing/audio_rig.h"
-#include "plugins/audio/testing/pulse_server.h"
+#include "tests/plugins/audio/support/audio_rig.h"
+#include "tests/plugins/audio/support/pulse_server.h"
+#include "tests/support/wait.h"
 
 namespace {
 
-namespace audio_testing = tokbell::audio::testing;
+namespace audio_testing = tbtest::audio;
 namespace method = tokbell::audio_protocol::method;
 namespace key = tokbell::audio_protocol::key;
 
@@ -99,16 +98,6 @@ class OnsetRecorder {
   std::optional<gint64> onset_us_;
 };
 
-bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-  const gint64 end = g_get_monotonic_time() + limit.count() * 1000;
-  while (!done()) {
-    if (g_get_monotonic_time() > end) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    g_usleep(200);
-  }
-  return true;
-}
-
 void report(const char* name, std::vector<double> ms) {
   if (ms.empty()) {
     std::printf("%-34s no onsets\n", name);
@@ -136,7 +125,7 @@ std::vector<double> throughThePlugin(OnsetRecorder& recorder, const std::filesys
     recorder.arm();
     const gint64 asked = g_get_monotonic_time();
     rig.sendBytes(resume, nullptr);
-    if (rig.runUntil([&] { return recorder.onset().has_value(); }))
+    if (tbtest::spinUntil([&] { return recorder.onset().has_value(); }))
       ms.push_back((*recorder.onset() - asked) / 1e3);
     rig.waitForState("knock", "completed");
   }
@@ -158,7 +147,7 @@ std::vector<double> pipelineAlone(OnsetRecorder& recorder, const std::filesystem
     recorder.arm();
     const gint64 asked = g_get_monotonic_time();
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    if (runUntil([&] { return recorder.onset().has_value(); }))
+    if (tbtest::spinUntil([&] { return recorder.onset().has_value(); }))
       ms.push_back((*recorder.onset() - asked) / 1e3);
     GstMessage* end = gst_bus_timed_pop_filtered(bus, 5 * GST_SECOND, GST_MESSAGE_EOS);
     if (end) gst_message_unref(end);

@@ -17,15 +17,16 @@
 
 #include "engine/codec/method_codec.h"
 #include "plugins/audio/audio_protocol.h"
-#include "plugins/audio/testing/audio_rig.h"
-#include "plugins/audio/testing/sink_tap.h"
-#include "plugins/audio/testing/temporary_bundle.h"
-#include "plugins/audio/testing/test_sounds.h"
+#include "tests/plugins/audio/support/audio_rig.h"
+#include "tests/plugins/audio/support/sink_tap.h"
+#include "tests/plugins/audio/support/test_sounds.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-namespace audio_testing = tokbell::audio::testing;
+namespace audio_testing = tbtest::audio;
 namespace method = tokbell::audio_protocol::method;
 namespace key = tokbell::audio_protocol::key;
 
@@ -33,7 +34,7 @@ constexpr const char* kKnock = "knock";
 
 // One player with the knock loaded, on the real GLib loop and a tapped sink.
 struct KnockBench {
-  audio_testing::TemporaryBundle generated;
+  tbtest::TempDir generated{"tokbell-bench-audio"};
   std::filesystem::path bundle_dir;
   std::string sound = "music/tokbell.mp3";
   std::unique_ptr<audio_testing::SinkTap> tap;
@@ -44,8 +45,8 @@ struct KnockBench {
     bundle_dir = TOKBELL_SOURCE_BUNDLE_DIR;
     if (!std::filesystem::exists(bundle_dir / "assets" / sound)) {
       sound = "music/knock.wav";
-      generated.writeAsset(sound, audio_testing::sineWave(200ms));
-      bundle_dir = generated.dir();
+      audio_testing::writeAsset(generated.path(), sound, audio_testing::sineWave(200ms));
+      bundle_dir = generated.path();
     }
     tap = std::make_unique<audio_testing::SinkTap>();
     rig = std::make_unique<audio_testing::AudioRig>(bundle_dir, std::string(audio_testing::kTappedSink));
@@ -60,7 +61,7 @@ struct KnockBench {
     const std::string call = tb::codec::encodeCall({method::kResume, {{key::kPlayerId, kKnock}}});
     const gint64 sent = g_get_monotonic_time();
     rig->sendBytes(call, nullptr);
-    if (!rig->runUntil([&] { return tap->renderedCount(kKnock) > before; })) return -1;
+    if (!tbtest::spinUntil([&] { return tap->renderedCount(kKnock) > before; })) return -1;
     return double(tap->rendered(kKnock)[before].arrived_us - sent);
   }
 
@@ -93,7 +94,7 @@ void BM_ResumeAfterStop(benchmark::State& state) {
     state.PauseTiming();
     const std::size_t prerolls = bench.tap->prerolledCount(kKnock);
     bench.rig->callPlayer(method::kStop, kKnock);
-    bench.rig->runUntil([&] { return bench.tap->prerolledCount(kKnock) > prerolls; });
+    tbtest::spinUntil([&] { return bench.tap->prerolledCount(kKnock) > prerolls; });
     state.ResumeTiming();
   }
   report(state, "resume after a stop", samples);
@@ -107,7 +108,7 @@ void BM_ResumeAfterTheKnockEnded(benchmark::State& state) {
   std::size_t prerolls = bench.tap->prerolledCount(kKnock);
   bench.timedResume();
   bench.rig->waitForState(kKnock, "completed");
-  bench.rig->runUntil([&] { return bench.tap->prerolledCount(kKnock) > prerolls; });
+  tbtest::spinUntil([&] { return bench.tap->prerolledCount(kKnock) > prerolls; });
   std::vector<double> samples;
   for (auto _ : state) {
     const double us = bench.timedResume();
@@ -117,7 +118,7 @@ void BM_ResumeAfterTheKnockEnded(benchmark::State& state) {
     state.PauseTiming();
     prerolls = bench.tap->prerolledCount(kKnock);
     bench.rig->waitForState(kKnock, "completed");
-    bench.rig->runUntil([&] { return bench.tap->prerolledCount(kKnock) > prerolls; });
+    tbtest::spinUntil([&] { return bench.tap->prerolledCount(kKnock) > prerolls; });
     state.ResumeTiming();
   }
   report(state, "resume after the knock ended", samples);

@@ -11,11 +11,11 @@
 #include "plugins/audio/library/audio_player.h"
 #include "plugins/audio/native/audio_sink.h"
 #include "plugins/audio/native/tb_audio_plugin.h"
-#include "plugins/audio/testing/audio_rig.h"
-#include "plugins/audio/testing/sink_tap.h"
-#include "plugins/audio/testing/temporary_bundle.h"
-#include "plugins/audio/testing/test_sounds.h"
+#include "tests/plugins/audio/support/audio_rig.h"
+#include "tests/plugins/audio/support/sink_tap.h"
+#include "tests/plugins/audio/support/test_sounds.h"
 #include "tests/support/future_wait.h"
+#include "tests/support/temp_dir.h"
 #include "toolkit/testing/headless_host.h"
 
 namespace {
@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 using tokbell::AudioPlayer;
 using tokbell::PlaybackState;
 using tokbell::ReleaseMode;
-namespace audio_testing = tokbell::audio::testing;
+namespace audio_testing = tbtest::audio;
 
 class AudioPlayerWithPluginTest : public ::testing::Test {
  protected:
@@ -32,8 +32,8 @@ class AudioPlayerWithPluginTest : public ::testing::Test {
 
   void SetUp() override {
     g_setenv(tokbell::audio::kSinkEnvironmentVariable, audio_testing::kTappedSink, TRUE);
-    bundle.writeAsset("music/knock.wav", audio_testing::sineWave(150ms));
-    bundle.writeAsset("music/mantra.wav", audio_testing::sineWave(200ms, 550));
+    audio_testing::writeAsset(bundle.path(), "music/knock.wav", audio_testing::sineWave(150ms));
+    audio_testing::writeAsset(bundle.path(), "music/mantra.wav", audio_testing::sineWave(200ms, 550));
     TbPluginRegistrar* registrar = host.newRegistrar("TbAudioPlugin");
     tb_audio_plugin_register_with_registrar(registrar);
     g_object_unref(registrar);
@@ -58,9 +58,9 @@ class AudioPlayerWithPluginTest : public ::testing::Test {
     });
   }
 
-  audio_testing::TemporaryBundle bundle;
+  tbtest::TempDir bundle{"tokbell-audio"};
   audio_testing::SinkTap tap;
-  tk::testing::HeadlessHost host{{.asset_dir = bundle.dir(), .capture_output = false}};
+  tk::testing::HeadlessHost host{{.asset_dir = bundle.path(), .capture_output = false}};
 };
 
 // Checks the tap controller's use end to end: both sounds set at set-up, the mantra looping, a tap knocking

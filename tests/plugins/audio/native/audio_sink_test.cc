@@ -10,18 +10,18 @@
 #include <set>
 #include <string>
 
-#include "plugins/audio/testing/pulse_server.h"
-#include "plugins/audio/testing/temporary_bundle.h"
+#include "tests/plugins/audio/support/pulse_server.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
+using tbtest::TempDir;
+using tbtest::audio::PulseServer;
 using tokbell::audio::ElementRef;
 using tokbell::audio::kHighLatencyBuffer;
 using tokbell::audio::kLowLatencyBuffer;
 using tokbell::audio::makeAudioSink;
 using tokbell::audio::OutputBuffer;
-using tokbell::audio::testing::PulseServer;
-using tokbell::audio::testing::TemporaryBundle;
 using tokbell::audio_protocol::OutputLatency;
 
 // Sets an environment variable for the object's life.
@@ -63,15 +63,15 @@ class AudioSinkTest : public ::testing::Test {
   // ALSA reads only this file: no machine device, and, unless `device` names one, no default device. A new
   // file each time, since ALSA keeps a configuration it has read while the file looks unchanged.
   std::string alsaConfig(const std::string& device) {
-    const auto file = folder.dir() / ("asound-" + std::to_string(++configs_) + ".conf");
+    const auto file = folder.path() / ("asound-" + std::to_string(++configs_) + ".conf");
     std::ofstream(file) << device;
     return file.string();
   }
 
   // A server address where nothing listens.
-  std::string absentServer() { return "unix:" + (folder.dir() / "no-server").string(); }
+  std::string absentServer() { return "unix:" + (folder.path() / "no-server").string(); }
 
-  TemporaryBundle folder;
+  TempDir folder{"tokbell-audio-sink"};
 
  private:
   int configs_ = 0;

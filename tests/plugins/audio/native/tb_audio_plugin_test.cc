@@ -11,24 +11,26 @@
 #include <vector>
 
 #include "plugins/audio/audio_protocol.h"
-#include "plugins/audio/testing/audio_rig.h"
-#include "plugins/audio/testing/pulse_server.h"
-#include "plugins/audio/testing/sink_tap.h"
-#include "plugins/audio/testing/temporary_bundle.h"
-#include "plugins/audio/testing/test_sounds.h"
+#include "tests/plugins/audio/support/audio_rig.h"
+#include "tests/plugins/audio/support/pulse_server.h"
+#include "tests/plugins/audio/support/sink_tap.h"
+#include "tests/plugins/audio/support/test_sounds.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using tokbell::audio::testing::AudioRig;
-using tokbell::audio::testing::kTappedSink;
-using tokbell::audio::testing::PulseServer;
-using tokbell::audio::testing::RenderedBuffer;
-using tokbell::audio::testing::SinkTap;
-using tokbell::audio::testing::TemporaryBundle;
+using tbtest::spinUntil;
+using tbtest::TempDir;
+using tbtest::audio::AudioRig;
+using tbtest::audio::kTappedSink;
+using tbtest::audio::PulseServer;
+using tbtest::audio::RenderedBuffer;
+using tbtest::audio::SinkTap;
 namespace method = tokbell::audio_protocol::method;
 namespace key = tokbell::audio_protocol::key;
-namespace sounds = tokbell::audio::testing;
+namespace sounds = tbtest::audio;
 
 constexpr GstClockTime kMs = GST_MSECOND;
 
@@ -59,9 +61,9 @@ class AudioPluginTest : public ::testing::Test {
   static void SetUpTestSuite() { gst_init(nullptr, nullptr); }
 
   void SetUp() override {
-    bundle.writeAsset("music/short.wav", sounds::sineWave(250ms));
-    bundle.writeAsset("music/long.wav", sounds::sineWave(3000ms, 330));
-    bundle.writeAsset("music/loop.wav", sounds::sineWave(200ms, 550));
+    sounds::writeAsset(bundle.path(), "music/short.wav", sounds::sineWave(250ms));
+    sounds::writeAsset(bundle.path(), "music/long.wav", sounds::sineWave(3000ms, 330));
+    sounds::writeAsset(bundle.path(), "music/loop.wav", sounds::sineWave(200ms, 550));
   }
 
   // A new player with `sound` ready to play.
@@ -78,12 +80,12 @@ class AudioPluginTest : public ::testing::Test {
   }
 
   bool renderedAtLeast(const std::string& id, std::size_t count) {
-    return rig->runUntil([&] { return tap->renderedCount(id) >= count; });
+    return spinUntil([&] { return tap->renderedCount(id) >= count; });
   }
 
-  TemporaryBundle bundle;
+  TempDir bundle{"tokbell-audio"};
   std::unique_ptr<SinkTap> tap = std::make_unique<SinkTap>();
-  std::unique_ptr<AudioRig> rig = std::make_unique<AudioRig>(bundle.dir(), std::string(kTappedSink));
+  std::unique_ptr<AudioRig> rig = std::make_unique<AudioRig>(bundle.path(), std::string(kTappedSink));
 
  private:
   int made_ = 0;
@@ -159,7 +161,7 @@ TEST_F(AudioPluginTest, LoopRestartsWithoutAGap) {
           tb::codec::encodeCall({method::kSetSource, {{key::kPlayerId, id}, {key::kPath, "music/loop.wav"}}}),
           [loaded](const tb::codec::Reply& r) { *loaded = r.ok; });
       ASSERT_TRUE(answeredOk(rig->callPlayer(method::kSetReleaseMode, id, {{key::kMode, "loop"}})));
-      ASSERT_TRUE(rig->runUntil([&] { return loaded->has_value(); }));
+      ASSERT_TRUE(spinUntil([&] { return loaded->has_value(); }));
       ASSERT_TRUE(**loaded);
     } else {
       ASSERT_TRUE(answeredOk(rig->callPlayer(method::kSetSource, id, {{key::kPath, "music/loop.wav"}})));
@@ -169,7 +171,7 @@ TEST_F(AudioPluginTest, LoopRestartsWithoutAGap) {
     }
 
     ASSERT_TRUE(answeredOk(command(method::kResume, id)));
-    ASSERT_TRUE(rig->runUntil([&] { return restarts(tap->rendered(id)).size() >= 3; }))
+    ASSERT_TRUE(spinUntil([&] { return restarts(tap->rendered(id)).size() >= 3; }))
         << "rendered " << tap->renderedCount(id) << " buffers";
     EXPECT_EQ(rig->stateOf(id), "playing") << "a looping sound never completes";
     ASSERT_TRUE(answeredOk(command(method::kStop, id)));
@@ -194,7 +196,7 @@ TEST_F(AudioPluginTest, SwitchingToLoopWhilePlayingLoopsFromTheEndOn) {
   ASSERT_TRUE(answeredOk(command(method::kResume, id)));
   ASSERT_TRUE(renderedAtLeast(id, 1));
   ASSERT_TRUE(answeredOk(rig->callPlayer(method::kSetReleaseMode, id, {{key::kMode, "loop"}})));
-  ASSERT_TRUE(rig->runUntil([&] { return restarts(tap->rendered(id)).size() >= 3; }));
+  ASSERT_TRUE(spinUntil([&] { return restarts(tap->rendered(id)).size() >= 3; }));
   EXPECT_EQ(rig->stateOf(id), "playing");
   for (std::size_t at : restarts(tap->rendered(id))) EXPECT_EQ(tap->rendered(id)[at].pts, 0u);
 }
@@ -204,7 +206,7 @@ TEST_F(AudioPluginTest, SwitchingBackToOnceCompletesAtTheEndOfThePass) {
   const std::string id = readyPlayer("music/loop.wav");
   ASSERT_TRUE(answeredOk(rig->callPlayer(method::kSetReleaseMode, id, {{key::kMode, "loop"}})));
   ASSERT_TRUE(answeredOk(command(method::kResume, id)));
-  ASSERT_TRUE(rig->runUntil([&] { return restarts(tap->rendered(id)).size() >= 1; }));
+  ASSERT_TRUE(spinUntil([&] { return restarts(tap->rendered(id)).size() >= 1; }));
   ASSERT_TRUE(answeredOk(rig->callPlayer(method::kSetReleaseMode, id, {{key::kMode, "once"}})));
   ASSERT_TRUE(rig->waitForState(id, "completed"));
   const std::size_t ended_with = tap->renderedCount(id);
@@ -226,7 +228,7 @@ TEST_F(AudioPluginTest, LoopSetAfterTheEndLoopsOnTheNextResume) {
   const std::size_t first_pass = tap->renderedCount(id);
   ASSERT_TRUE(answeredOk(rig->callPlayer(method::kSetReleaseMode, id, {{key::kMode, "loop"}})));
   ASSERT_TRUE(answeredOk(command(method::kResume, id)));
-  ASSERT_TRUE(rig->runUntil([&] { return restarts(tap->rendered(id)).size() >= 3; }));
+  ASSERT_TRUE(spinUntil([&] { return restarts(tap->rendered(id)).size() >= 3; }));
   const auto buffers = tap->rendered(id);
   for (std::size_t i = first_pass + 1; i < buffers.size(); ++i) {
     ASSERT_EQ(buffers[i].running_time, buffers[i - 1].running_time + buffers[i - 1].duration)
@@ -247,7 +249,7 @@ TEST_F(AudioPluginTest, StopThenResumePlaysAgainFromTheStart) {
     const std::string id = readyPlayer("music/long.wav");
     ASSERT_TRUE(answeredOk(rig->callPlayer(method::kSetReleaseMode, id, {{key::kMode, c.mode}})));
     ASSERT_TRUE(answeredOk(command(method::kResume, id)));
-    ASSERT_TRUE(rig->runUntil([&] {
+    ASSERT_TRUE(spinUntil([&] {
       auto buffers = tap->rendered(id);
       return !buffers.empty() && buffers.back().pts >= 100 * kMs;
     }));
@@ -256,8 +258,7 @@ TEST_F(AudioPluginTest, StopThenResumePlaysAgainFromTheStart) {
     ASSERT_TRUE(answeredOk(command(method::kStop, id)));
     const std::size_t at_stop = tap->renderedCount(id);
     EXPECT_EQ(rig->stateOf(id), "stopped");
-    ASSERT_TRUE(rig->runUntil([&] { return tap->prerolledCount(id) > prerolls; }))
-        << "rewound and ready again";
+    ASSERT_TRUE(spinUntil([&] { return tap->prerolledCount(id) > prerolls; })) << "rewound and ready again";
     EXPECT_EQ(tap->renderedCount(id), at_stop) << "nothing sounds while stopped";
 
     ASSERT_TRUE(answeredOk(command(method::kResume, id)));
@@ -361,7 +362,8 @@ TEST_F(AudioPluginTest, SettingANewSoundReplacesTheOld) {
 
 // Checks that an MP3, the format of the app's own sounds, plays once and loops like the WAV tests.
 TEST_F(AudioPluginTest, Mp3SoundPlaysAndLoops) {
-  if (!sounds::encodeMp3(bundle.assetPath("music/short.wav"), bundle.assetPath("music/short.mp3"))) {
+  if (!sounds::encodeMp3(sounds::assetPath(bundle.path(), "music/short.wav"),
+                         sounds::assetPath(bundle.path(), "music/short.mp3"))) {
     GTEST_SKIP() << "no MP3 encoder to make the test sound with";
   }
   const std::string once = readyPlayer("music/short.mp3");
@@ -376,7 +378,7 @@ TEST_F(AudioPluginTest, Mp3SoundPlaysAndLoops) {
   const std::string looping = readyPlayer("music/short.mp3");
   ASSERT_TRUE(answeredOk(rig->callPlayer(method::kSetReleaseMode, looping, {{key::kMode, "loop"}})));
   ASSERT_TRUE(answeredOk(command(method::kResume, looping)));
-  ASSERT_TRUE(rig->runUntil([&] { return restarts(tap->rendered(looping)).size() >= 2; }));
+  ASSERT_TRUE(spinUntil([&] { return restarts(tap->rendered(looping)).size() >= 2; }));
   EXPECT_EQ(rig->stateOf(looping), "playing");
 }
 
@@ -389,9 +391,10 @@ struct BadSoundCase {
 // Checks that sounds that cannot be played are answered with an error, leave the player failed (a resume
 // is refused, no crash), and do not disturb another player.
 TEST_F(AudioPluginTest, UnplayableSoundsAreRefusedAndSurvived) {
-  bundle.writeAsset("music/text.wav", "this is no sound at all, just some words in a file.\n");
-  bundle.writeAsset("music/speech.amr", sounds::amrStream());
-  bundle.writeAsset("../outside.wav", sounds::sineWave(100ms));
+  sounds::writeAsset(bundle.path(), "music/text.wav",
+                     "this is no sound at all, just some words in a file.\n");
+  sounds::writeAsset(bundle.path(), "music/speech.amr", sounds::amrStream());
+  sounds::writeAsset(bundle.path(), "../outside.wav", sounds::sineWave(100ms));
   const BadSoundCase cases[] = {
       {"missing file", "music/absent.mp3", "no sound file"},
       {"a folder", "music", "no sound file"},
@@ -473,7 +476,7 @@ TEST_F(AudioPluginTest, CallsAreAnsweredOrRefusedWithAReason) {
     SCOPED_TRACE(c.name);
     auto reply = std::make_shared<std::optional<tb::codec::Reply>>();
     rig->sendBytes(c.bytes, [reply](const tb::codec::Reply& r) { *reply = r; });
-    ASSERT_TRUE(rig->runUntil([&] { return reply->has_value(); }));
+    ASSERT_TRUE(spinUntil([&] { return reply->has_value(); }));
     EXPECT_EQ((*reply)->ok, c.ok) << describe(*reply);
     if (!c.ok) {
       EXPECT_NE((*reply)->error.find(c.error_part), std::string::npos) << (*reply)->error;
@@ -498,11 +501,11 @@ TEST_F(AudioPluginTest, ReleasingAnswersALoadInProgress) {
     ASSERT_NE(rig->stateOf("leaving"), "");
     if (std::string(how) == "dispose") {
       ASSERT_TRUE(answeredOk(rig->callPlayer(method::kDispose, "leaving")));
-      ASSERT_TRUE(rig->runUntil([&] { return loaded->has_value(); }));
+      ASSERT_TRUE(spinUntil([&] { return loaded->has_value(); }));
       EXPECT_FALSE(answeredOk(rig->callPlayer(method::kGetState, "leaving"))) << "the player is gone";
     } else {
       rig.reset();  // removes the plugin's handler, releasing every player
-      rig = std::make_unique<AudioRig>(bundle.dir(), std::string(kTappedSink));
+      rig = std::make_unique<AudioRig>(bundle.path(), std::string(kTappedSink));
       ASSERT_TRUE(loaded->has_value()) << "answered before the old plugin was gone";
     }
   }
@@ -511,7 +514,7 @@ TEST_F(AudioPluginTest, ReleasingAnswersALoadInProgress) {
 // Checks that an unusable sink description is reported on setSource instead of crashing.
 TEST_F(AudioPluginTest, UnusableSinkIsReported) {
   rig.reset();
-  rig = std::make_unique<AudioRig>(bundle.dir(), std::string("nosuchsinkelement sync=true"));
+  rig = std::make_unique<AudioRig>(bundle.path(), std::string("nosuchsinkelement sync=true"));
   ASSERT_TRUE(answeredOk(rig->callPlayer(method::kCreate, "p")));
   auto loaded = rig->callPlayer(method::kSetSource, "p", {{key::kPath, "music/short.wav"}});
   ASSERT_TRUE(loaded.has_value());
@@ -533,10 +536,10 @@ TEST_F(AudioPluginTest, DefaultOutputPlaysWithOrWithoutASoundServer) {
       server.emplace();
       ASSERT_TRUE(server->running()) << server->startError();
     } else {
-      g_setenv("PULSE_SERVER", ("unix:" + (bundle.dir() / "no-server").string()).c_str(), TRUE);
-      g_setenv("ALSA_CONFIG_PATH", (bundle.dir() / "no-alsa.conf").c_str(), TRUE);
+      g_setenv("PULSE_SERVER", ("unix:" + (bundle.path() / "no-server").string()).c_str(), TRUE);
+      g_setenv("ALSA_CONFIG_PATH", (bundle.path() / "no-alsa.conf").c_str(), TRUE);
     }
-    rig = std::make_unique<AudioRig>(bundle.dir(), std::nullopt);
+    rig = std::make_unique<AudioRig>(bundle.path(), std::nullopt);
     for (const char* latency : {"low", "high"}) {
       const std::string id = std::string("p-") + latency;
       ASSERT_TRUE(answeredOk(rig->callPlayer(method::kCreate, id, {{key::kLatency, latency}})));

@@ -1,13 +1,20 @@
-// Small sound files made at run time: a sine tone as WAV, and files that must fail in telling ways.
+// Small sound files made at run time (a sine tone as WAV, and files that must fail in telling ways), and
+// where a bundle folder keeps them.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 
-namespace tokbell::audio::testing {
+namespace tbtest::audio {
 
 inline constexpr int kTestSampleRate = 48000;
+
+// Where the plugin finds the sound the library names `relative`, in the bundle folder `bundle`:
+// "<bundle>/assets/<relative>".
+std::filesystem::path assetPath(const std::filesystem::path& bundle, const std::string& relative);
+// Writes `bytes` to assetPath(bundle, relative), making its folders.
+void writeAsset(const std::filesystem::path& bundle, const std::string& relative, const std::string& bytes);
 
 // The bytes of a mono 16-bit PCM WAV holding a quiet sine tone of `length`.
 std::string sineWave(std::chrono::milliseconds length, double frequency_hz = 440.0);
@@ -22,4 +29,4 @@ std::string amrStream(int frames = 50);
 // True when some installed decoder accepts AMR, so amrStream() would play.
 bool amrDecoderInstalled();
 
-}  // namespace tokbell::audio::testing
+}  // namespace tbtest::audio

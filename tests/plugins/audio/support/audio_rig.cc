@@ -1,5 +1,5 @@
 // Posted tasks become idle sources of the default main context, as in the engine's GLib loop.
-#include "plugins/audio/testing/audio_rig.h"
+#include "tests/plugins/audio/support/audio_rig.h"
 
 #include <glib.h>
 
@@ -8,8 +8,9 @@
 #include "plugins/audio/audio_protocol.h"
 #include "plugins/audio/native/audio_sink.h"
 #include "plugins/audio/native/tb_audio_plugin.h"
+#include "tests/support/wait.h"
 
-namespace tokbell::audio::testing {
+namespace tbtest::audio {
 
 namespace {
 
@@ -50,23 +51,12 @@ void reply_arrived_cb(const uint8_t* bytes, size_t size, void* data) {
   if (pending->answered) pending->answered(reply);
 }
 
-// Sets the flag it is given, once.
-gboolean mark_done_cb(gpointer flag) {
-  *static_cast<bool*>(flag) = true;
-  return G_SOURCE_REMOVE;
-}
-
-// Wakes the loop now and then, so that a deadline is noticed even when nothing else happens.
-gboolean keep_waking_cb(gpointer) {
-  return G_SOURCE_CONTINUE;
-}
-
 }  // namespace
 
 AudioRig::AudioRig(const std::filesystem::path& asset_dir, std::optional<std::string> sink) {
   if (sink) {
-    if (const char* before = std::getenv(kSinkEnvironmentVariable)) saved_sink_ = before;
-    g_setenv(kSinkEnvironmentVariable, sink->c_str(), TRUE);
+    if (const char* before = std::getenv(tokbell::audio::kSinkEnvironmentVariable)) saved_sink_ = before;
+    g_setenv(tokbell::audio::kSinkEnvironmentVariable, sink->c_str(), TRUE);
     changed_sink_ = true;
   }
   messenger_ = tb_testing_messenger_new(post_on_main_context, nullptr);
@@ -77,25 +67,25 @@ AudioRig::AudioRig(const std::filesystem::path& asset_dir, std::optional<std::st
 }
 
 AudioRig::~AudioRig() {
-  tb_messenger_set_message_handler_on_channel(messenger_, audio_protocol::kChannel, nullptr, nullptr,
+  tb_messenger_set_message_handler_on_channel(messenger_, tokbell::audio_protocol::kChannel, nullptr, nullptr,
                                               nullptr);
-  runUntil([this] { return *outstanding_ == 0; });
+  spinUntil([this] { return *outstanding_ == 0; });
   // Releases the deliveries still queued (each holds the messenger), without waiting for anything new.
   for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i) {
   }
   g_clear_object(&messenger_);
   if (changed_sink_) {
     if (saved_sink_)
-      g_setenv(kSinkEnvironmentVariable, saved_sink_->c_str(), TRUE);
+      g_setenv(tokbell::audio::kSinkEnvironmentVariable, saved_sink_->c_str(), TRUE);
     else
-      g_unsetenv(kSinkEnvironmentVariable);
+      g_unsetenv(tokbell::audio::kSinkEnvironmentVariable);
   }
 }
 
 void AudioRig::sendBytes(const std::string& bytes, std::function<void(const tb::codec::Reply&)> answered) {
   ++*outstanding_;
   g_autoptr(GBytes) message = g_bytes_new(bytes.data(), bytes.size());
-  tb_testing_messenger_send(messenger_, audio_protocol::kChannel, message, reply_arrived_cb,
+  tb_testing_messenger_send(messenger_, tokbell::audio_protocol::kChannel, message, reply_arrived_cb,
                             new PendingReply{std::move(answered), outstanding_});
 }
 
@@ -104,42 +94,26 @@ std::optional<tb::codec::Reply> AudioRig::call(const std::string& method, nlohma
   auto reply = std::make_shared<std::optional<tb::codec::Reply>>();
   sendBytes(tb::codec::encodeCall({method, std::move(args)}),
             [reply](const tb::codec::Reply& answer) { *reply = answer; });
-  runUntil([&] { return reply->has_value(); });
+  spinUntil([&] { return reply->has_value(); });
   return *reply;
 }
 
 std::optional<tb::codec::Reply> AudioRig::callPlayer(const std::string& method, const std::string& player_id,
                                                      nlohmann::json extra) {
-  extra[audio_protocol::key::kPlayerId] = player_id;
+  extra[tokbell::audio_protocol::key::kPlayerId] = player_id;
   return call(method, std::move(extra));
 }
 
 std::string AudioRig::stateOf(const std::string& player_id) {
-  auto reply = callPlayer(audio_protocol::method::kGetState, player_id);
+  auto reply = callPlayer(tokbell::audio_protocol::method::kGetState, player_id);
   if (!reply || !reply->ok || !reply->result.is_object()) return "";
-  return reply->result.value(audio_protocol::key::kState, "");
+  return reply->result.value(tokbell::audio_protocol::key::kState, "");
 }
 
-bool AudioRig::waitForState(const std::string& player_id, const std::string& state,
-                            std::chrono::milliseconds limit) {
-  const gint64 deadline = g_get_monotonic_time() + limit.count() * 1000;
-  while (g_get_monotonic_time() < deadline) {
-    if (stateOf(player_id) == state) return true;
-    // Lets the pipeline move on between two questions instead of asking in a tight loop.
-    bool paused = false;
-    const guint pause = g_timeout_add(5, mark_done_cb, &paused);
-    runUntil([&] { return paused; });
-    if (!paused) g_source_remove(pause);
-  }
-  return false;
+bool AudioRig::waitForState(const std::string& player_id, const std::string& state) {
+  // Each question is a round trip through the loop, and the loop sleeps between two of them until something
+  // happens (or its periodic wake-up), so this does not ask in a tight loop.
+  return spinUntil([&] { return stateOf(player_id) == state; });
 }
 
-bool AudioRig::runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const gint64 deadline = g_get_monotonic_time() + limit.count() * 1000;
-  const guint waker = g_timeout_add(10, keep_waking_cb, nullptr);
-  while (!done() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
-  g_source_remove(waker);
-  return done();
-}
-
-}  // namespace tokbell::audio::testing
+}  // namespace tbtest::audio

@@ -1,13 +1,16 @@
 // Byte-exact file formats written by hand, so the tests need no sound files of their own.
-#include "plugins/audio/testing/test_sounds.h"
+#include "tests/plugins/audio/support/test_sounds.h"
 
 #include <gst/gst.h>
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <numbers>
 
-namespace tokbell::audio::testing {
+#include "tests/support/wait.h"
+
+namespace tbtest::audio {
 
 namespace {
 
@@ -16,6 +19,16 @@ void appendLittleEndian(std::string& out, std::uint32_t value, int bytes) {
 }
 
 }  // namespace
+
+std::filesystem::path assetPath(const std::filesystem::path& bundle, const std::string& relative) {
+  return bundle / "assets" / relative;
+}
+
+void writeAsset(const std::filesystem::path& bundle, const std::string& relative, const std::string& bytes) {
+  const auto file = assetPath(bundle, relative);
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << bytes;
+}
 
 std::string sineWave(std::chrono::milliseconds length, double frequency_hz) {
   const std::uint32_t samples = static_cast<std::uint32_t>(kTestSampleRate * length.count() / 1000);
@@ -53,7 +66,8 @@ bool encodeMp3(const std::filesystem::path& wav, const std::filesystem::path& mp
   gst_element_set_state(pipeline, GST_STATE_PLAYING);
   g_autoptr(GstBus) bus = gst_element_get_bus(pipeline);
   g_autoptr(GstMessage) end = gst_bus_timed_pop_filtered(
-      bus, 10 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+      bus, std::chrono::duration_cast<std::chrono::nanoseconds>(kWaitLimit).count(),
+      static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
   gst_element_set_state(pipeline, GST_STATE_NULL);
   return end && GST_MESSAGE_TYPE(end) == GST_MESSAGE_EOS;
 }
@@ -78,4 +92,4 @@ bool amrDecoderInstalled() {
   return installed;
 }
 
-}  // namespace tokbell::audio::testing
+}  // namespace tbtest::audio

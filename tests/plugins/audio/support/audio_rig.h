@@ -1,8 +1,7 @@
 // The native audio plugin on the real GLib main loop, as the shell registers it, with calls made the way
-// the library half makes them. Waits are bounded by a generous limit, so a fault fails instead of hanging.
+// the library half makes them. Its waits are the tests' own (spinUntil), so a fault fails instead of hanging.
 #pragma once
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -14,9 +13,7 @@
 #include "engine/codec/method_codec.h"
 #include "engine/testing/tb_host_testing.h"
 
-namespace tokbell::audio::testing {
-
-inline constexpr std::chrono::milliseconds kSafetyLimit{10000};
+namespace tbtest::audio {
 
 class AudioRig {
  public:
@@ -32,18 +29,15 @@ class AudioRig {
 
   // Sends raw bytes on the audio channel; `answered` runs with the reply (ok false on an error reply).
   void sendBytes(const std::string& bytes, std::function<void(const tb::codec::Reply&)> answered);
-  // Sends a call and runs the loop until its reply, or nothing once the limit has passed.
+  // Sends a call and runs the loop until its reply, or nothing once the wait limit has passed.
   std::optional<tb::codec::Reply> call(const std::string& method, nlohmann::json args);
   // The same for a call on one player; `extra` adds arguments.
   std::optional<tb::codec::Reply> callPlayer(const std::string& method, const std::string& player_id,
                                              nlohmann::json extra = nlohmann::json::object());
   // The "state" the plugin reports for the player ("" when it does not answer).
   std::string stateOf(const std::string& player_id);
-  // Asks for the state now and then until it is `state`; false when the limit passed first.
-  bool waitForState(const std::string& player_id, const std::string& state,
-                    std::chrono::milliseconds limit = kSafetyLimit);
-  // Runs the GLib main loop until `done()` holds or `limit` has passed; returns done().
-  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kSafetyLimit);
+  // Asks for the state each time the loop wakes until it is `state`; false when the wait limit passed first.
+  bool waitForState(const std::string& player_id, const std::string& state);
   // Answers still to come.
   int outstanding() const { return *outstanding_; }
 
@@ -54,4 +48,4 @@ class AudioRig {
   std::shared_ptr<int> outstanding_ = std::make_shared<int>(0);
 };
 
-}  // namespace tokbell::audio::testing
+}  // namespace tbtest::audio

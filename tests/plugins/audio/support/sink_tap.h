@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace tokbell::audio::testing {
+namespace tbtest::audio {
 
 // A real-time fake sink that reports every buffer it renders.
 inline constexpr const char* kTappedSink = "fakesink signal-handoffs=true sync=true";
@@ -53,4 +53,4 @@ class SinkTap {
   std::map<std::string, std::size_t> prerolled_;                 // guarded by mutex_
 };
 
-}  // namespace tokbell::audio::testing
+}  // namespace tbtest::audio

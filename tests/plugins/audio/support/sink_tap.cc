@@ -1,9 +1,9 @@
 // Emission hooks see the handoffs of every fakesink, without reaching into the plugin's pipelines.
-#include "plugins/audio/testing/sink_tap.h"
+#include "tests/plugins/audio/support/sink_tap.h"
 
 #include <cassert>
 
-namespace tokbell::audio::testing {
+namespace tbtest::audio {
 
 namespace {
 
@@ -97,4 +97,4 @@ std::size_t SinkTap::prerolledCount(const std::string& player_id) const {
   return found == prerolled_.end() ? 0 : found->second;
 }
 
-}  // namespace tokbell::audio::testing
+}  // namespace tbtest::audio

@@ -1,16 +1,17 @@
 // A private PulseAudio server with one null sink, for tests and benchmarks that need a real sound server.
 //
-// The daemon runs in its own temporary folder, is killed with the process that made it, and is the
+// The daemon runs in a temporary folder of its own, dies with the process that started it, and is the
 // process's PULSE_SERVER while the object lives (the previous value comes back afterwards).
 #pragma once
 
-#include <glib.h>
-
-#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
-namespace tokbell::audio::testing {
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace tbtest::audio {
 
 class PulseServer {
  public:
@@ -26,16 +27,15 @@ class PulseServer {
   bool running() const { return running_; }
   const std::string& startError() const { return start_error_; }
   // The server address clients connect to, "unix:<socket>".
-  std::string address() const { return "unix:" + socket_.string(); }
+  std::string address() const { return "unix:" + (dir_ / "native").string(); }
   static std::string monitorName() { return std::string(kSinkName) + ".monitor"; }
 
  private:
-  std::filesystem::path dir_;
-  std::filesystem::path socket_;
-  GPid pid_ = 0;
+  TempDir dir_{"tokbell-pulse"};
+  std::unique_ptr<ChildProcess> process_;
   bool running_ = false;
   std::string start_error_;
   std::optional<std::string> saved_server_;  // PULSE_SERVER before this server replaced it
 };
 
-}  // namespace tokbell::audio::testing
+}  // namespace tbtest::audio
