@@ -1,9 +1,5 @@
 // A window that ends right after its taps: the changes queued behind a rewrite still reach the file, and
 // another instance that never lets go of the lock delays the end only for a bounded time.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -17,20 +13,7 @@ namespace tokbell {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The lock as another instance holds it while it rewrites the file.
-class OtherInstancesLock {
- public:
-  explicit OtherInstancesLock(const fs::path& directory)
-      : fd_(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    EXPECT_GE(fd_, 0);
-    EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
-  }
-  ~OtherInstancesLock() { ::close(fd_); }
-
- private:
-  int fd_;
-};
+using testing::OtherInstancesLock;
 
 class Exit : public testing::DataHomeFixture {
  protected:

@@ -1,10 +1,6 @@
 // Rewrites run on the store's own thread under the lock every instance takes: the UI thread never waits for
 // them, memory takes in what another window stored before each rewrite, and changes that queue up meanwhile
 // share a rewrite yet each keep their own result.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "app/data/credit_data.h"
@@ -17,20 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::describe;
-
-// The lock as another window holds it while it rewrites the file.
-class OtherWindowsLock {
- public:
-  explicit OtherWindowsLock(const fs::path& directory)
-      : fd_(::open(directory.c_str(), O_RDONLY | O_DIRECTORY)) {
-    EXPECT_GE(fd_, 0);
-    EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
-  }
-  ~OtherWindowsLock() { ::close(fd_); }
-
- private:
-  int fd_;
-};
+using testing::OtherInstancesLock;
 
 class BackgroundRewrite : public testing::DataHomeFixture {
  protected:
@@ -46,7 +29,7 @@ class BackgroundRewrite : public testing::DataHomeFixture {
 TEST_F(BackgroundRewrite, TheUiThreadGoesOnWhileAnotherWindowRewritesAndThenCountsItsMerits) {
   writePreferences(R"({"tokbell.credit":5})");
   ASSERT_EQ(describe(await(CreditData::load())), "5");
-  auto other_window = std::make_unique<OtherWindowsLock>(appDir());
+  auto other_window = std::make_unique<OtherInstancesLock>(appDir());
 
   tap();
   tap();
@@ -70,7 +53,7 @@ TEST_F(BackgroundRewrite, TheUiThreadGoesOnWhileAnotherWindowRewritesAndThenCoun
 TEST_F(BackgroundRewrite, EveryChangeOfAFailedSharedRewritePrintsItsOwnLine) {
   writePreferences(R"({"tokbell.credit":5})");
   ASSERT_EQ(describe(await(CreditData::load())), "5");
-  auto other_window = std::make_unique<OtherWindowsLock>(appDir());
+  auto other_window = std::make_unique<OtherInstancesLock>(appDir());
   std::vector<std::string> written;
   auto record = [&written](const tk::Result<bool>& r) { written.push_back(describe(r)); };
   PreferenceStore* store = await(PreferenceStore::obtain()).value();
