@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/install/support/command.h"
+#include "tests/support/command.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
 

@@ -7,7 +7,7 @@
 #include <regex>
 #include <string>
 
-#include "tests/install/support/command.h"
+#include "tests/support/command.h"
 #include "tests/support/temp_dir.h"
 
 namespace tbtest {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/install/support/command.h"
+#include "tests/support/command.h"
 #include "tests/support/temp_dir.h"
 
 namespace tbtest {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/install/support/command.h"
 #include "tests/install/support/program_window.h"
+#include "tests/support/command.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
 

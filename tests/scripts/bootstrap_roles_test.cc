@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/install/support/command.h"
+#include "tests/support/command.h"
 
 namespace tbtest {
 namespace {

@@ -3,48 +3,38 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <stdexcept>
 
+#include "tests/support/command.h"
+
 namespace tokbell::testing {
-
-namespace {
-
-void runOrThrow(const std::vector<std::string>& command) {
-  std::vector<char*> argv;
-  for (const auto& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  g_autoptr(GError) error = nullptr;
-  g_autofree gchar* errors = nullptr;
-  gint status = 0;
-  if (!g_spawn_sync(nullptr, argv.data(), nullptr,
-                    static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL), nullptr,
-                    nullptr, nullptr, &errors, &status, &error))
-    throw std::runtime_error("cannot run " + command[0] + ": " + error->message);
-  if (!g_spawn_check_wait_status(status, nullptr))
-    throw std::runtime_error(command[0] + " failed: " + std::string(errors ? errors : ""));
-}
-
-// In the server, before exec: it dies with the test process, so a test that crashes leaves no server behind
-// holding ctest's output pipe open.
-void dieWithTest(gpointer test) {
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != GPOINTER_TO_INT(test)) _exit(127);  // the test was gone already
-}
-
-}  // namespace
 
 Certificate makeCertificate(const std::filesystem::path& folder, const std::string& name) {
   Certificate made{folder / (name + ".crt"), folder / (name + ".key")};
-  runOrThrow({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-              "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
-              "-keyout", made.key.string(), "-out", made.cert.string()});
+  const std::vector<std::string> command{"openssl",
+                                         "req",
+                                         "-x509",
+                                         "-newkey",
+                                         "ec",
+                                         "-pkeyopt",
+                                         "ec_paramgen_curve:prime256v1",
+                                         "-nodes",
+                                         "-days",
+                                         "2",
+                                         "-subj",
+                                         "/CN=127.0.0.1",
+                                         "-addext",
+                                         "subjectAltName=IP:127.0.0.1",
+                                         "-keyout",
+                                         made.key.string(),
+                                         "-out",
+                                         made.cert.string()};
+  const tbtest::CommandResult run = tbtest::runCommand(command);
+  if (run.status != 0) throw std::runtime_error("openssl failed: " + run.errors);
   return made;
 }
 
@@ -55,45 +45,38 @@ ScriptedHttpsServer::ScriptedHttpsServer(const std::filesystem::path& folder, co
   std::ofstream(routes) << options.routes.dump();
   std::ofstream(log_).flush();
 
-  const std::string script = std::string(TOKBELL_NET_TEST_DIR) + "/scripted_https_server.py";
-  std::vector<std::string> command{"python3",
-                                   script,
-                                   "--cert",
-                                   certificate.cert.string(),
-                                   "--key",
-                                   certificate.key.string(),
-                                   "--routes",
-                                   routes.string(),
-                                   "--log",
-                                   log_.string(),
-                                   "--handshake-delay",
-                                   std::to_string(options.handshake_delay_seconds)};
-  if (!options.tls) command.push_back("--plain");
-  std::vector<char*> argv;
-  for (auto& word : command) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  g_autoptr(GError) error = nullptr;
-  gint out = -1;
-  if (!g_spawn_async_with_pipes(nullptr, argv.data(), nullptr,
-                                static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
-                                dieWithTest, GINT_TO_POINTER(getpid()), &pid_, nullptr, &out, nullptr,
-                                &error))
-    throw std::runtime_error(std::string("cannot start the test server: ") + error->message);
+  tbtest::ChildProcess::Options child;
+  child.argv = {"python3",
+                std::string(TOKBELL_NET_TEST_DIR) + "/scripted_https_server.py",
+                "--cert",
+                certificate.cert.string(),
+                "--key",
+                certificate.key.string(),
+                "--routes",
+                routes.string(),
+                "--log",
+                log_.string(),
+                "--handshake-delay",
+                std::to_string(options.handshake_delay_seconds)};
+  if (!options.tls) child.argv.push_back("--plain");
+  child.output_dir = folder;
+  // Servers may share a folder; their output must not.
+  static int started = 0;
+  child.name = "https-server-" + std::to_string(++started);
+  process_ = std::make_unique<tbtest::ChildProcess>(std::move(child));
+  if (!process_->started())
+    throw std::runtime_error("cannot start the test server: " + process_->startError());
 
-  // The script prints "port N" once it listens; a blocking read is fine before the test begins.
+  // The script prints "port N" once it listens.
   std::string line;
-  char c = 0;
-  while (read(out, &c, 1) == 1 && c != '\n') line += c;
-  close(out);
-  if (line.rfind("port ", 0) != 0) throw std::runtime_error("the test server did not start: '" + line + "'");
+  const bool listening = process_->waitWhileRunning([&] {
+    const std::string printed = process_->standardOutput();
+    const auto end = printed.find('\n');
+    line = end == std::string::npos ? "" : printed.substr(0, end);  // a whole line, never half a number
+    return line.rfind("port ", 0) == 0;
+  });
+  if (!listening) throw std::runtime_error("the test server did not start: " + process_->standardError());
   port_ = std::stoi(line.substr(5));
-}
-
-ScriptedHttpsServer::~ScriptedHttpsServer() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  waitpid(pid_, nullptr, 0);
-  g_spawn_close_pid(pid_);
 }
 
 std::string ScriptedHttpsServer::url(const std::string& path) const {

@@ -2,15 +2,18 @@
 // (or, when asked, the same server over plain http).
 #pragma once
 
-#include <glib.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "tests/support/child_process.h"
 
 namespace tokbell::testing {
 
@@ -30,14 +33,11 @@ class ScriptedHttpsServer {
     bool tls = true;  // false: plain http, for the cleartext end of a redirect
   };
 
-  // Starts the server and waits until it listens; `folder` holds its routes and request log.
+  // Starts the server and waits until it listens; `folder` holds its routes, request log and output.
   ScriptedHttpsServer(const std::filesystem::path& folder, const Certificate& certificate, Options options);
-  ScriptedHttpsServer(const ScriptedHttpsServer&) = delete;
-  ScriptedHttpsServer& operator=(const ScriptedHttpsServer&) = delete;
-  ~ScriptedHttpsServer();
 
   int port() const { return port_; }
-  GPid pid() const { return pid_; }
+  pid_t pid() const { return process_->pid(); }
   std::string url(const std::string& path) const;
   // The requests served so far, one JSON object each: method, path, headers, client_port; `skip` leaves out
   // the first ones (those of earlier tests sharing the server).
@@ -46,7 +46,7 @@ class ScriptedHttpsServer {
  private:
   std::filesystem::path log_;
   bool tls_ = true;
-  GPid pid_ = 0;
+  std::unique_ptr<tbtest::ChildProcess> process_;
   int port_ = 0;
 };
 

@@ -1,5 +1,5 @@
 // Tools run as child processes with their output in a temporary folder, read back once they exit.
-#include "tests/install/support/command.h"
+#include "tests/support/command.h"
 
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"

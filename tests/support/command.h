@@ -1,4 +1,5 @@
-// Running a tool to completion (cmake, readelf, dpkg-deb, the validators) and keeping what it printed.
+// Running a tool to completion (cmake, readelf, dpkg-deb, openssl, the validators) and keeping what it
+// printed.
 #pragma once
 
 #include <string>
