@@ -56,7 +56,7 @@ class ChildProcess {
     waitUntil([&] { return (held = condition()) || !running(); });
     return held || condition();
   }
-  // SIGTERM, then SIGKILL if it has not ended within a few seconds.
+  // SIGTERM to its process group, then SIGKILL if it has not ended within the wait limit.
   void stop();
 
   std::string standardOutput() const;

@@ -18,9 +18,7 @@ using nlohmann::json;
 class HttpClientTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    for (const char* proxy :
-         {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-      g_unsetenv(proxy);
+    testing::ignoreProxies();
     folder_ = std::make_unique<tbtest::TempDir>();
     certificate_ = testing::makeCertificate(folder_->path(), "server");
     const json routes = {

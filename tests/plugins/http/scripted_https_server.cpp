@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -99,6 +100,12 @@ nlohmann::json headerList(std::initializer_list<std::pair<std::string, std::stri
   nlohmann::json list = nlohmann::json::array();
   for (const auto& [name, value] : headers) list.push_back(nlohmann::json::array({name, value}));
   return list;
+}
+
+void ignoreProxies() {
+  for (const char* proxy :
+       {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+    unsetenv(proxy);
 }
 
 int unusedPort() {

@@ -53,6 +53,10 @@ class ScriptedHttpsServer {
 // A route's "headers": a list of pairs, so a name may repeat and the order stays as written.
 nlohmann::json headerList(std::initializer_list<std::pair<std::string, std::string>> headers);
 
+// Clears this process's proxy variables, so a client under test goes straight to the loopback server
+// whatever the machine's settings say.
+void ignoreProxies();
+
 // A port on 127.0.0.1 that nothing listens on (bound, then released).
 int unusedPort();
 

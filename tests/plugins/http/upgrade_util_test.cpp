@@ -138,10 +138,7 @@ const std::vector<UpdateCase>& updateCases() {
 class UpdateCheck : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // Loopback only, whatever the environment says about proxies.
-    for (const char* proxy :
-         {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-      g_unsetenv(proxy);
+    testing::ignoreProxies();
     folder_ = std::make_unique<TempDir>();
     test_certificate_ = testing::makeCertificate(folder_->path(), "server");
     other_certificate_ = testing::makeCertificate(folder_->path(), "other");
