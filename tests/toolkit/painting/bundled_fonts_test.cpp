@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-font.h>
-#include <signal.h>
-#include <sys/prctl.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/command.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/painting/text.h"
 #include "toolkit/testing/headless_host.h"
@@ -44,28 +43,14 @@ struct Probe {
 };
 
 Probe probe(const fs::path& data, int weight, const std::string& text) {
-  const std::string weight_text = std::to_string(weight);
-  const char* argv[] = {TEXT_PROBE, data.c_str(), weight_text.c_str(), text.c_str(), nullptr};
-  // fontconfig names each configuration file it reads.
-  gchar** environment = g_environ_setenv(g_get_environ(), "FC_DEBUG", "1024", TRUE);
-  gchar* debug = nullptr;
-  gchar* report = nullptr;
-  gint status = -1;
-  g_autoptr(GError) error = nullptr;
-  const bool ran = g_spawn_sync(
-      nullptr, const_cast<gchar**>(argv), environment, G_SPAWN_DEFAULT,
-      [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGKILL); }, nullptr, &debug, &report, &status, &error);
-  g_strfreev(environment);
+  // fontconfig names each configuration file it reads on standard output, the probe reports on stderr.
+  const tbtest::CommandResult run =
+      tbtest::runCommand({TEXT_PROBE, data.string(), std::to_string(weight), text},
+                         tbtest::Environment().set("FC_DEBUG", "1024"));
   Probe seen;
-  if (!ran) {
-    ADD_FAILURE() << "text_probe did not run: " << error->message;
-    return seen;
-  }
-  seen.output = std::string(report) + debug;
-  seen.read_system_config = std::string(debug).find("Loading config file") != std::string::npos;
-  g_free(debug);
-  g_free(report);
-  EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr)) << seen.output;
+  seen.output = run.errors + run.output;
+  seen.read_system_config = run.output.find("Loading config file") != std::string::npos;
+  EXPECT_EQ(run.status, 0) << seen.output;
   std::istringstream lines(seen.output);
   for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("unknown ")) seen.unknown = std::stoi(line.substr(8));
