@@ -65,6 +65,25 @@ struct KnockBench {
     return double(tap->rendered(kKnock)[before].arrived_us - sent);
   }
 
+  // Times one resume as the iteration's time and keeps it in `samples`; false (the run skipped) when no
+  // buffer came.
+  bool timeIteration(benchmark::State& state, std::vector<double>& samples) {
+    const double us = timedResume();
+    if (us < 0) {
+      state.SkipWithError("no buffer reached the sink");
+      return false;
+    }
+    state.SetIterationTime(us / 1e6);
+    samples.push_back(us);
+    return true;
+  }
+
+  // Waits until the knock has played to its end and prerolled again, `prerolls` being the count before.
+  void awaitEndAndPreroll(std::size_t prerolls) {
+    rig->waitForState(kKnock, "completed");
+    tbtest::spinUntil([&] { return tap->prerolledCount(kKnock) > prerolls; });
+  }
+
   bool ok = false;
 };
 
@@ -87,10 +106,7 @@ void BM_ResumeAfterStop(benchmark::State& state) {
   if (!bench.ok) return state.SkipWithError("the knock did not load");
   std::vector<double> samples;
   for (auto _ : state) {
-    const double us = bench.timedResume();
-    if (us < 0) return state.SkipWithError("no buffer reached the sink");
-    state.SetIterationTime(us / 1e6);
-    samples.push_back(us);
+    if (!bench.timeIteration(state, samples)) return;
     state.PauseTiming();
     const std::size_t prerolls = bench.tap->prerolledCount(kKnock);
     bench.rig->callPlayer(method::kStop, kKnock);
@@ -105,20 +121,14 @@ void BM_ResumeAfterTheKnockEnded(benchmark::State& state) {
   KnockBench bench;
   if (!bench.ok) return state.SkipWithError("the knock did not load");
   // One knock first, so that every timed resume finds a knock that has ended.
-  std::size_t prerolls = bench.tap->prerolledCount(kKnock);
+  const std::size_t prerolls = bench.tap->prerolledCount(kKnock);
   bench.timedResume();
-  bench.rig->waitForState(kKnock, "completed");
-  tbtest::spinUntil([&] { return bench.tap->prerolledCount(kKnock) > prerolls; });
+  bench.awaitEndAndPreroll(prerolls);
   std::vector<double> samples;
   for (auto _ : state) {
-    const double us = bench.timedResume();
-    if (us < 0) return state.SkipWithError("no buffer reached the sink");
-    state.SetIterationTime(us / 1e6);
-    samples.push_back(us);
+    if (!bench.timeIteration(state, samples)) return;
     state.PauseTiming();
-    prerolls = bench.tap->prerolledCount(kKnock);
-    bench.rig->waitForState(kKnock, "completed");
-    tbtest::spinUntil([&] { return bench.tap->prerolledCount(kKnock) > prerolls; });
+    bench.awaitEndAndPreroll(bench.tap->prerolledCount(kKnock));
     state.ResumeTiming();
   }
   report(state, "resume after the knock ended", samples);
