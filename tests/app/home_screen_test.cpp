@@ -230,11 +230,11 @@ TEST_F(HomeScreen, RenderedFrameHasTheBrandBodyCentredWoodblockAndButtonsBottomR
   EXPECT_GE(tk::color::contrastRatio(0xFFFAEBD7, bar.argb), 4.5);
   host_->writePng(::testing::TempDir() + "home.png");
 
-  // Pictures are parsed once per file: a bounce and its frames read none again.
-  const int parsed = tk::SvgCache::parsedCount();
+  // Pictures are loaded once per file: a bounce and its frames read none again.
+  const int loaded = tk::SvgCache::loadedCount();
   tapWoodblock();
   host_->settle();
-  EXPECT_EQ(tk::SvgCache::parsedCount(), parsed);
+  EXPECT_EQ(tk::SvgCache::loadedCount(), loaded);
 }
 
 }  // namespace

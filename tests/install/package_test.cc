@@ -145,18 +145,19 @@ TEST_F(Package, NamesItselfAndWhatItNeedsAtRunTime) {
       if (group == wanted) return true;
     return false;
   };
-  // Loaded at run time: decodebin and the converters, the MP3 decoder, an output sink, the CJK font, the SVG
-  // loader of the window icon, libcurl.
+  // Loaded at run time: decodebin and the converters, the MP3 decoder, an output sink, the CJK font, libcurl,
+  // librsvg for a replaced picture, GDK's SVG image loader.
   for (const std::set<std::string>& loaded :
        std::vector<std::set<std::string>>{{"gstreamer1.0-plugins-base"},
                                           {"gstreamer1.0-plugins-good"},
                                           {"gstreamer1.0-pulseaudio", "gstreamer1.0-alsa"},
                                           {"fonts-noto-cjk"},
-                                          {"librsvg2-common"},
-                                          {"libcurl4"}})
+                                          {"libcurl4"},
+                                          {"librsvg2-2"},
+                                          {"librsvg2-common"}})
     EXPECT_TRUE(hasGroup(loaded)) << ::testing::PrintToString(loaded) << " missing from: " << depends;
   // Linked: found by dpkg-shlibdeps from the executable, the engine, the plugins and the application library.
-  for (const std::string linked : {"libgtk-3-0", "libgstreamer1.0-0", "librsvg2-2", "libc6"})
+  for (const std::string linked : {"libgtk-3-0", "libgstreamer1.0-0", "libc6"})
     EXPECT_TRUE(hasGroup({linked})) << linked << " missing from: " << depends;
 }
 

@@ -27,13 +27,13 @@ class SvgPicture : public RenderWidget {
   double height_;
 };
 
-// Parses each file once per process; a missing or broken file is reported once on standard error and draws
-// nothing.
+// Loads each file once per process, as the build's compiled drawing of exactly its bytes or else with
+// librsvg; a missing or broken file is reported once on standard error and draws nothing.
 class SvgCache {
  public:
   static void draw(const std::string& asset, cairo_t* cr, Rect viewport);
-  // How many files have been parsed (for tests).
-  static int parsedCount();
+  // How many files have been loaded (for tests).
+  static int loadedCount();
 };
 
 }  // namespace tk
