@@ -35,16 +35,16 @@ static void add_close_shortcuts(GtkApplication* application, GtkWindow* window) 
   gtk_application_set_accels_for_action(application, "win.close", kAccels);
 }
 
-// The window's data key of the bundle's picture that stands in for the application's icon.
-static constexpr const char* kBundleIconKey = "tokbell-bundle-icon";
+// The window's data key of the bundle's folder of icon pictures, one PNG file per size.
+static constexpr const char* kBundleIconsKey = "tokbell-bundle-icons";
 
-// Reads the SVG picture at `path`, naming its format: the content sniffing behind gdk_pixbuf_new_from_file
+// Reads the PNG picture at `path`, naming its format: the content sniffing behind gdk_pixbuf_new_from_file
 // needs the desktop's MIME database, which a bare session may lack.
-static GdkPixbuf* load_svg(const gchar* path, GError** error) {
+static GdkPixbuf* load_png(const gchar* path, GError** error) {
   g_autofree gchar* contents = nullptr;
   gsize length = 0;
   if (!g_file_get_contents(path, &contents, &length, error)) return nullptr;
-  g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new_with_type("svg", error);
+  g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new_with_type("png", error);
   if (loader == nullptr) return nullptr;
   if (!gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(contents), length, error)) {
     gdk_pixbuf_loader_close(loader, nullptr);
@@ -54,23 +54,28 @@ static GdkPixbuf* load_svg(const gchar* path, GError** error) {
   return GDK_PIXBUF(g_object_ref(gdk_pixbuf_loader_get_pixbuf(loader)));
 }
 
-// The installed icon theme's application icon, for the window manager and the dock; started from the bundle,
-// no icon theme knows it, and the bundle's own picture stands in.
+// The application's icon for the window manager and the dock, from the bundle's pictures of the woodblock
+// rendered at build time, the installed copy's as well: GDK reads PNG by itself, where the SVG icon (or an
+// icon theme's pick of it) would load librsvg into the process for a picture the program already draws.
 static void set_window_icon(GtkWindow* window) {
-  if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), TOKBELL_APP_ID)) {
-    gtk_window_set_icon_name(window, TOKBELL_APP_ID);
-    return;
-  }
-  const auto* picture = static_cast<const gchar*>(g_object_get_data(G_OBJECT(window), kBundleIconKey));
+  const auto* folder = static_cast<const gchar*>(g_object_get_data(G_OBJECT(window), kBundleIconsKey));
   // A bundle without its pictures fails louder elsewhere; the icon is not worth a line of its own.
-  if (picture == nullptr || !g_file_test(picture, G_FILE_TEST_EXISTS)) return;
-  g_autoptr(GError) error = nullptr;
-  g_autoptr(GdkPixbuf) icon = load_svg(picture, &error);
-  if (icon == nullptr) {
-    g_warning("No window icon: %s", error->message);
-    return;
+  g_autoptr(GDir) entries = g_dir_open(folder, 0, nullptr);
+  if (entries == nullptr) return;
+  GList* icons = nullptr;
+  for (const gchar* name; (name = g_dir_read_name(entries)) != nullptr;) {
+    if (!g_str_has_suffix(name, ".png")) continue;
+    g_autofree gchar* path = g_build_filename(folder, name, nullptr);
+    g_autoptr(GError) error = nullptr;
+    GdkPixbuf* icon = load_png(path, &error);
+    if (icon == nullptr) {
+      g_warning("No window icon from %s: %s", name, error->message);
+      continue;
+    }
+    icons = g_list_append(icons, icon);
   }
-  gtk_window_set_icon(window, icon);
+  if (icons != nullptr) gtk_window_set_icon_list(window, icons);
+  g_list_free_full(icons, g_object_unref);
 }
 
 // Whether the window gets a header bar: everywhere except on an X11 screen whose window manager is not
@@ -124,9 +129,8 @@ static void my_application_activate(GApplication* application) {
 
   TbProject* project = tb_project_new();
   tb_project_set_entrypoint_arguments(project, self->entrypoint_arguments);
-  g_object_set_data_full(
-      G_OBJECT(window), kBundleIconKey,
-      g_build_filename(tb_project_get_asset_dir(project), "assets", "svg", "woodblock.svg", nullptr), g_free);
+  g_object_set_data_full(G_OBJECT(window), kBundleIconsKey,
+                         g_build_filename(tb_project_get_asset_dir(project), "icons", nullptr), g_free);
 
   TbView* view = tb_view_new(project);
   // Becomes the window's minimum size hint, title bar included.

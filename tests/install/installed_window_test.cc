@@ -92,7 +92,7 @@ TEST_F(InstalledWindow, CarriesTheEntrysWindowClass) {
 }
 
 // Checks that the window carries the installed application icon (_NET_WM_ICON: width, height, then the
-// pixels), looked up by name in the icon theme of the prefix the copy was installed to.
+// pixels), the installed bundle's pictures of it.
 TEST_F(InstalledWindow, ShowsTheApplicationIcon) {
   auto program = start(kProgram, desktopEnvironment(kPrefix / "share"), "installed");
   const auto window = waitForHomeScreen(*program);

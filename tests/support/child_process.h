@@ -75,4 +75,7 @@ class ChildProcess {
 
 std::vector<std::string> splitLines(const std::string& text);
 
+// The file names of the shared objects mapped into process `pid` now.
+std::vector<std::string> mappedLibraries(pid_t pid);
+
 }  // namespace tbtest

@@ -1,6 +1,7 @@
 // The real window on the about screen: a press on "产品官网" reaches the desktop's default browser (here a
-// recorder script that a temporary desktop registers for https addresses), links show the hand, and the
-// window carries the bundle's icon in a desktop whose icon theme does not know the application.
+// recorder script that a temporary desktop registers for https addresses), links show the hand, the window
+// carries the bundle's icon in a desktop whose icon theme does not know the application, and no SVG library
+// is mapped for any of it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -120,6 +121,25 @@ TEST_F(AboutLinkTest, WindowIconComesFromTheBundle) {
   ASSERT_TRUE(icon && icon->size() > 2);
   EXPECT_GT((*icon)[0], 0);
   EXPECT_GT((*icon)[1], 0);
+  closeAndExpectZero();
+}
+
+// Checks that neither the home screen, once its window has its icon, nor the about screen maps librsvg or
+// the XML and Unicode libraries that come with it: every picture they show is drawn from its compiled form.
+TEST_F(AboutLinkTest, HomeAndAboutScreensMapNoSvgLibrary) {
+  ASSERT_TRUE(waitUntil([&] { return x_.longProperty(window_, "_NET_WM_ICON").has_value(); }))
+      << "the window has no icon";
+  const auto svgLibraries = [&] {
+    std::vector<std::string> found;
+    for (const auto& name : mappedLibraries(app_->pid()))
+      for (const char* part : {"librsvg", "libxml2", "libicuuc", "libpixbufloader-svg"})
+        if (name.find(part) != std::string::npos) found.push_back(name);
+    return found;
+  };
+  EXPECT_EQ(svgLibraries(), std::vector<std::string>{}) << "on the home screen";
+  openAbout();
+  // Its pictures are painted in the frame that shows it.
+  EXPECT_EQ(svgLibraries(), std::vector<std::string>{}) << "on the about screen";
   closeAndExpectZero();
 }
 

@@ -119,18 +119,6 @@ TEST_F(AppWindowTest, StartsWithTheTitledWindowOnABrandRedBody) {
   closeAndExpectZero(*app);
 }
 
-// The file names of the shared objects mapped into process `pid`.
-std::vector<std::string> mappedLibraries(pid_t pid) {
-  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-  std::vector<std::string> names;
-  for (std::string line; std::getline(maps, line);) {
-    const auto slash = line.rfind('/');
-    if (slash != std::string::npos && line.find(".so", slash) != std::string::npos)
-      names.push_back(line.substr(slash + 1));
-  }
-  return names;
-}
-
 // Checks that the first screen maps neither the HTTP client with its TLS stack (opened at the first update
 // check) nor any GL library or driver (the program draws with cairo only).
 TEST_F(AppWindowTest, FirstScreenMapsNoHttpTlsOrGl) {
