@@ -32,7 +32,10 @@ class AppWindowTest : public ::testing::Test {
 
   // Starts the program and waits for its window and its first drawing of the woodblock.
   std::unique_ptr<ChildProcess> start(const std::string& name) {
-    auto app = launch(kTokbell, {}, x11Environment(home_, xvfb_), home_, name);
+    return start(name, x11Environment(home_, xvfb_));
+  }
+  std::unique_ptr<ChildProcess> start(const std::string& name, Environment environment) {
+    auto app = launch(kTokbell, {}, std::move(environment), home_, name);
     EXPECT_TRUE(app->started()) << app->startError();
     const std::vector<Window> windows = x_->waitForWindowsOf(*app);
     EXPECT_EQ(windows.size(), 1u) << app->standardError();
@@ -119,16 +122,37 @@ TEST_F(AppWindowTest, StartsWithTheTitledWindowOnABrandRedBody) {
   closeAndExpectZero(*app);
 }
 
-// Checks that the first screen maps neither the HTTP client with its TLS stack (opened at the first update
-// check) nor any GL library or driver (the program draws with cairo only).
-TEST_F(AppWindowTest, FirstScreenMapsNoHttpTlsOrGl) {
-  auto app = start("tokbell");
-  const char* unwanted[] = {"libcurl", "libssl", "libgnutls", "libnghttp2", "libGL", "libEGL", "_dri.so"};
+// The mapped shared objects that a part of any of `parts` names.
+std::vector<std::string> namedBy(const std::vector<std::string>& names,
+                                 const std::vector<std::string>& parts) {
   std::vector<std::string> found;
-  for (const auto& name : mappedLibraries(app->pid()))
-    for (const char* part : unwanted)
+  for (const auto& name : names)
+    for (const auto& part : parts)
       if (name.find(part) != std::string::npos) found.push_back(name);
-  EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
+  return found;
+}
+
+// Checks what the program has mapped when its first frame is drawn and once the first screen is complete:
+// neither time the HTTP client with its TLS stack (opened at the first update check) nor any GL library or
+// driver (the program draws with cairo only); at the first frame also no GStreamer plugin (GStreamer starts
+// and the players preroll after it) and no GdkPixbuf loader module (the window icon is set after it).
+TEST_F(AppWindowTest, FirstFrameMapsNoHttpTlsGlOrAudioBackEnds) {
+  const std::vector<std::string> never{"libcurl", "libssl", "libgnutls", "libnghttp2",
+                                       "libGL",   "libEGL", "_dri.so"};
+  const auto report = home_.root() / "first-frame-maps";
+  auto app = start("tokbell", x11Environment(home_, xvfb_)
+                                  .set("LD_PRELOAD", TB_FIRST_FRAME_PROBE)
+                                  .set("TB_FIRST_FRAME_PROBE_REPORT", report.string()));
+  ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(report); })) << "no report of the first frame";
+  std::vector<std::string> at_first_frame;
+  std::ifstream lines(report);
+  for (std::string line; std::getline(lines, line);) at_first_frame.push_back(line);
+  ASSERT_FALSE(namedBy(at_first_frame, {"libgtk-3"}).empty()) << "the report lists no GTK";
+
+  auto unwanted = never;
+  unwanted.insert(unwanted.end(), {"/gstreamer-1.0/", "/gdk-pixbuf-2.0/"});
+  EXPECT_EQ(namedBy(at_first_frame, unwanted), std::vector<std::string>{});
+  EXPECT_EQ(namedBy(mappedLibraries(app->pid()), never), std::vector<std::string>{});
   closeAndExpectZero(*app);
 }
 
