@@ -1,5 +1,5 @@
 // Audio: from the moment the knock is asked for to its onset at a PulseAudio sink, through the audio plugin
-// (as a press on the woodblock asks for it, in the same event) and with the same pipeline alone.
+// (as a press on the woodblock asks for it, in the same event) and with a file-decoding pipeline alone.
 //
 // A private PulseAudio server with a null sink plays the knock; its monitor is recorded in this process and
 // the onset is the first sample above a threshold, timed back from the arrival of the recorded buffer that
@@ -19,6 +19,7 @@
 
 #include "engine/codec/method_codec.h"
 #include "plugins/audio/audio_protocol.h"
+#include "plugins/audio/native/audio_sink.h"
 #include "tests/plugins/audio/support/audio_rig.h"
 #include "tests/plugins/audio/support/pulse_server.h"
 #include "tests/support/wait.h"
@@ -132,12 +133,13 @@ std::vector<double> throughThePlugin(OnsetRecorder& recorder, const std::filesys
   return ms;
 }
 
-// The same pipeline and output buffer alone, driven directly.
+// A file-decoding pipeline with the knock's output buffer alone, driven directly.
 std::vector<double> pipelineAlone(OnsetRecorder& recorder, const std::filesystem::path& bundle) {
   const std::string description =
       "filesrc location=\"" + (bundle / "assets" / kKnock).string() +
-      "\" ! decodebin ! audioconvert ! audioresample ! pulsesink buffer-time=20000 "
-      "latency-time=10000";
+      "\" ! decodebin ! audioconvert ! audioresample ! pulsesink buffer-time=" +
+      std::to_string(tokbell::audio::kLowLatencyBuffer.buffer_us) +
+      " latency-time=" + std::to_string(tokbell::audio::kLowLatencyBuffer.period_us);
   GstElement* pipeline = gst_parse_launch(description.c_str(), nullptr);
   GstBus* bus = gst_element_get_bus(pipeline);
   gst_element_set_state(pipeline, GST_STATE_PAUSED);

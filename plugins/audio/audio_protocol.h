@@ -2,7 +2,8 @@
 //
 // Every call carries the player's id under "playerId"; every call is answered, with null on success or an
 // error text. Calls on one player are carried out in the order they were sent.
-//   create          {playerId, latency?: low|high}  a new, silent player; low (the default) sounds promptly,
+//   create          {playerId, latency?: low|high}  a new, silent player; low (the default) sounds promptly
+//                                                   and holds its sound decoded in memory (for short sounds),
 //                                                   high buffers deeply and wakes the process rarely
 //   setSource       {playerId, path}                the sound at "assets/<path>" of the bundle; answered once
 //   it
@@ -56,7 +57,8 @@ inline std::optional<ReleaseMode> releaseModeFromText(std::string_view text) {
   return std::nullopt;
 }
 
-// How far ahead a player's output is filled: little for a prompt start, much for long sounds that need none.
+// How a player plays: low holds its (short) sound decoded for a prompt, cheap start; high decodes as it plays
+// and fills its output far ahead, for long sounds that need no prompt start.
 enum class OutputLatency { low, high };
 
 inline constexpr const char* toText(OutputLatency latency) {

@@ -1,7 +1,7 @@
 // An audio player of the native audio plugin, as the app uses it: independent players, one id each.
 //
-//  - create: the constructor makes the player in the plugin, with a prompt (low) or a deep (high) output
-//  buffer;
+//  - create: the constructor makes the player in the plugin, prompt (low: for short sounds, held decoded)
+//  or deeply buffered (high: for long ones);
 //  - setSource(path): the sound at "assets/<path>" of the bundle, prepared at once so a resume is quick;
 //  - setReleaseMode: play once (the default) or loop;
 //  - resume: starts or goes on; an ended play-once sound starts again from its beginning;

@@ -12,14 +12,15 @@ namespace tokbell::audio {
 // Names a sink (a gst-launch description, e.g. "fakesink sync=true") to use instead of the default output.
 inline constexpr const char* kSinkEnvironmentVariable = "TOKBELL_AUDIO_SINK";
 
-// How much sound an output device holds ahead, and the period it is refilled in. Low: about 20 ms instead
-// of GStreamer's 200 ms, so a knock is heard promptly. High: half a second in 100 ms periods, so a long
-// looping sound wakes the process ten times a second instead of a hundred.
+// How much sound an output device holds ahead, and the period it is refilled in. Low: about 100 ms in 50 ms
+// periods. The sound server starts a stream as soon as its first samples arrive, so the buffer's size does
+// not delay a knock, whose decoded samples arrive at once; it only decides how often the process is woken
+// while the knock sounds. High: half a second in 100 ms periods, for a long looping sound.
 struct OutputBuffer {
   gint64 buffer_us;
   gint64 period_us;
 };
-inline constexpr OutputBuffer kLowLatencyBuffer{20000, 10000};
+inline constexpr OutputBuffer kLowLatencyBuffer{100000, 50000};
 inline constexpr OutputBuffer kHighLatencyBuffer{500000, 100000};
 OutputBuffer outputBufferFor(audio_protocol::OutputLatency latency);
 

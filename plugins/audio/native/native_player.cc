@@ -2,11 +2,11 @@
 #include "plugins/audio/native/native_player.h"
 
 #include <cassert>
-#include <string_view>
 #include <system_error>
 #include <utility>
 
 #include "plugins/audio/native/audio_sink.h"
+#include "plugins/audio/native/file_decoding.h"
 
 namespace tokbell::audio {
 
@@ -18,80 +18,59 @@ Outcome Outcome::failure(std::string why) {
   return {std::move(why)};
 }
 
-namespace {
-
-// Releases the converter reference that the pad-added handler holds.
-void release_converter_cb(gpointer converter, GClosure*) {
-  gst_object_unref(converter);
-}
-
-// Signal handler for GstElement::pad-added on decodebin: links the first audio stream to the converter.
-// Runs on a streaming thread and touches only the two elements.
-void decoded_pad_added_cb(GstElement*, GstPad* pad, gpointer converter) {
-  g_autoptr(GstCaps) caps = gst_pad_get_current_caps(pad);
-  if (!caps) caps = gst_pad_query_caps(pad, nullptr);
-  const GstStructure* structure = gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
-  if (!structure || !g_str_has_prefix(gst_structure_get_name(structure), "audio/")) return;
-  g_autoptr(GstPad) sink = gst_element_get_static_pad(GST_ELEMENT(converter), "sink");
-  if (!gst_pad_is_linked(sink)) gst_pad_link(pad, sink);
-}
-
 struct PipelineOrError {
   ElementRef pipeline;
+  GstElement* converter = nullptr;  // (transfer none) where the sound enters, owned by the pipeline
   std::string error;
 };
 
-ElementRef makeElement(const char* factory, const char* name, std::string& missing) {
-  ElementRef element = adoptFloating(gst_element_factory_make(factory, name));
-  if (!element && missing.empty()) missing = factory;
-  return element;
-}
+namespace {
 
-// filesrc ! decodebin ! audioconvert ! audioresample ! sink, the decoder linked once it knows the stream.
-PipelineOrError buildPipeline(const std::string& name, const std::filesystem::path& file,
-                              audio_protocol::OutputLatency latency) {
+// audioconvert ! audioresample ! sink in a pipeline named `name`, waiting for its source.
+PipelineOrError buildOutput(const std::string& name, audio_protocol::OutputLatency latency) {
   SinkOrError sink = makeAudioSink(latency);
-  if (!sink.sink) return {nullptr, sink.error};
+  if (!sink.sink) return {nullptr, nullptr, sink.error};
   std::string missing;
-  ElementRef source = makeElement("filesrc", "source", missing);
-  ElementRef decoder = makeElement("decodebin", "decoder", missing);
   ElementRef converter = makeElement("audioconvert", "converter", missing);
   ElementRef resampler = makeElement("audioresample", "resampler", missing);
-  if (!missing.empty()) return {nullptr, "GStreamer lacks the element " + missing};
+  if (!missing.empty()) return {nullptr, nullptr, "GStreamer lacks the element " + missing};
 
   ElementRef pipeline = adoptFloating(gst_pipeline_new(name.c_str()));
-  gst_bin_add_many(GST_BIN(pipeline.get()), source.get(), decoder.get(), converter.get(), resampler.get(),
-                   sink.sink.get(), nullptr);
-  g_object_set(source.get(), "location", file.c_str(), nullptr);
-  if (!gst_element_link(source.get(), decoder.get()) ||
-      !gst_element_link_many(converter.get(), resampler.get(), sink.sink.get(), nullptr)) {
-    return {nullptr, "cannot link the audio pipeline to its sink"};
+  gst_bin_add_many(GST_BIN(pipeline.get()), converter.get(), resampler.get(), sink.sink.get(), nullptr);
+  if (!gst_element_link_many(converter.get(), resampler.get(), sink.sink.get(), nullptr)) {
+    return {nullptr, nullptr, "cannot link the audio pipeline to its sink"};
   }
-  g_signal_connect_data(decoder.get(), "pad-added", G_CALLBACK(decoded_pad_added_cb),
-                        gst_object_ref(converter.get()), release_converter_cb, GConnectFlags(0));
-  return {std::move(pipeline), {}};
+  return {std::move(pipeline), converter.get(), {}};
 }
 
-std::string errorText(GstMessage* message) {
-  g_autoptr(GError) error = nullptr;
-  g_autofree gchar* debug = nullptr;
-  gst_message_parse_error(message, &error, &debug);
-  std::string text = error && error->message && *error->message ? error->message : "unknown GStreamer error";
-  // The missing-decoder report names the stream's type only in the debug text, on its last line.
-  if (error && g_error_matches(error, GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN) && debug) {
-    std::string_view detail = debug;
-    while (!detail.empty() && g_ascii_isspace(detail.back())) detail.remove_suffix(1);
-    const auto line_start = detail.find_last_of('\n');
-    if (line_start != std::string_view::npos) detail.remove_prefix(line_start + 1);
-    if (!detail.empty()) text += " " + std::string(detail);
-  }
-  return text;
+// The decoded clip played from memory.
+PipelineOrError buildClipPipeline(const std::string& name, audio_protocol::OutputLatency latency,
+                                  const ClipRef& clip) {
+  PipelineOrError built = buildOutput(name, latency);
+  if (!built.pipeline) return built;
+  std::string missing;
+  ElementRef source = makeClipSource(clip, missing);
+  if (!source) return {nullptr, nullptr, "GStreamer lacks the element " + missing};
+  gst_bin_add(GST_BIN(built.pipeline.get()), source.get());
+  if (!gst_element_link(source.get(), built.converter))
+    return {nullptr, nullptr, "cannot link the sound to its sink"};
+  return built;
+}
+
+// The file decoded as it plays.
+PipelineOrError buildFilePipeline(const std::string& name, audio_protocol::OutputLatency latency,
+                                  const std::filesystem::path& file) {
+  PipelineOrError built = buildOutput(name, latency);
+  if (!built.pipeline) return built;
+  std::string error = addFileDecoding(GST_BIN(built.pipeline.get()), file, built.converter);
+  if (!error.empty()) return {nullptr, nullptr, std::move(error)};
+  return built;
 }
 
 }  // namespace
 
-NativePlayer::NativePlayer(std::string id, audio_protocol::OutputLatency latency)
-    : id_(std::move(id)), latency_(latency) {}
+NativePlayer::NativePlayer(std::string id, audio_protocol::OutputLatency latency, ClipCache& clips)
+    : id_(std::move(id)), latency_(latency), clips_(clips) {}
 
 NativePlayer::~NativePlayer() {
   finishLoading(Outcome::failure("the player was released"));
@@ -108,12 +87,30 @@ void NativePlayer::setSource(const std::filesystem::path& file, Completion done)
 
   std::error_code ignored;
   if (!std::filesystem::is_regular_file(file, ignored)) return fail("no sound file at " + file.string());
-  PipelineOrError built = buildPipeline(id_, file, latency_);
+  if (latency_ == audio_protocol::OutputLatency::high)
+    return prepare(buildFilePipeline(id_, latency_, file), file);
+
+  // A prompt player holds its sound decoded, so that a start decodes nothing; an unchanged file is
+  // decoded once for every player that plays it.
+  const ClipCache::FileStamp stamp = ClipCache::stampOf(file);
+  if (ClipRef clip = clips_.find(file, stamp)) return prepare(buildClipPipeline(id_, latency_, clip), file);
+  decoder_ = std::make_unique<ClipDecoder>(
+      "decode-" + id_, file, [this, file, stamp](ClipRef clip, const std::string& error) {
+        const auto finished = std::move(decoder_);  // it touches nothing of its own after this call
+        if (!clip) return fail(error);
+        clips_.remember(file, stamp, clip);
+        prepare(buildClipPipeline(id_, latency_, clip), file);
+      });
+}
+
+void NativePlayer::prepare(PipelineOrError built, const std::filesystem::path& file) {
   if (!built.pipeline) return fail(built.error);
   pipeline_ = std::move(built.pipeline);
   BusRef bus(gst_element_get_bus(pipeline_.get()));
   bus_watch_ = gst_bus_add_watch(bus.get(), bus_message_cb, this);
-  if (gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+  // A resume that came while the clip was decoding starts it right away.
+  const GstState target = wants_playing_ ? GST_STATE_PLAYING : GST_STATE_PAUSED;
+  if (gst_element_set_state(pipeline_.get(), target) == GST_STATE_CHANGE_FAILURE) {
     // A synchronous failure has already put its reason on the bus.
     g_autoptr(GstMessage) error = gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR);
     fail(error ? errorText(error) : "cannot prepare " + file.string());
@@ -132,6 +129,10 @@ Outcome NativePlayer::setReleaseMode(ReleaseMode mode) {
 }
 
 Outcome NativePlayer::resume() {
+  if (decoder_) {
+    wants_playing_ = true;  // played as soon as it is decoded
+    return Outcome::success();
+  }
   if (!pipeline_) return Outcome::failure(failure_.empty() ? "no sound is set" : failure_);
   if (ended_ && !rewound_) {
     // Past the end of the stream, not rewound yet: going back to the start plays it again.
@@ -153,7 +154,10 @@ Outcome NativePlayer::resume() {
 }
 
 Outcome NativePlayer::stop() {
-  if (!pipeline_ || !wants_playing_) return Outcome::success();  // silent already, and at the start
+  if (!pipeline_ || !wants_playing_) {
+    wants_playing_ = false;     // a sound still decoding stays at its start
+    return Outcome::success();  // silent already, and at the start
+  }
   const bool waiting_at_start = ended_ && rewound_;
   wants_playing_ = ended_ = rewound_ = false;
   if (waiting_at_start) return Outcome::success();
@@ -171,6 +175,7 @@ Outcome NativePlayer::stop() {
 }
 
 PlaybackState NativePlayer::state() const {
+  if (decoder_) return wants_playing_ ? PlaybackState::playing : PlaybackState::loading;
   if (!pipeline_) return failure_.empty() ? PlaybackState::empty : PlaybackState::failed;
   if (ended_) return PlaybackState::completed;
   if (wants_playing_) return PlaybackState::playing;
@@ -258,6 +263,7 @@ void NativePlayer::fail(std::string why) {
 }
 
 void NativePlayer::releasePipeline() {
+  decoder_.reset();
   if (!pipeline_) return;
   BusRef bus(gst_element_get_bus(pipeline_.get()));
   if (bus_watch_) gst_bus_remove_watch(bus.get());

@@ -1,6 +1,8 @@
-// One player of the audio plugin: a GStreamer pipeline (file, decoder, converter, sink) and its state.
+// One player of the audio plugin: a GStreamer pipeline (source, converter, sink) and its state.
 //
-// The pipeline is prerolled as soon as the sound is set, and again at the start whenever a play-once sound
+// A prompt (low latency) player decodes its sound once into memory and plays it from there, so a start
+// neither parses nor decodes; a deeply buffered one decodes its file as it plays. The pipeline is prerolled
+// as soon as the sound is ready, and again at the start whenever a play-once sound
 // ends or is stopped, so a resume only has to start the clock. Looping
 // uses segment seeks, which continue without a gap; where the stream refuses them the player seeks back to
 // the start at the end of the stream instead. The pipeline is named after the player id, so debug dumps and
@@ -14,7 +16,10 @@
 #include <functional>
 #include <string>
 
+#include <memory>
+
 #include "plugins/audio/audio_protocol.h"
+#include "plugins/audio/native/decoded_clip.h"
 #include "plugins/audio/native/gst_ref.h"
 
 namespace tokbell::audio {
@@ -28,11 +33,14 @@ struct Outcome {
   static Outcome failure(std::string why);
 };
 
+struct PipelineOrError;
+
 class NativePlayer {
  public:
   using Completion = std::function<void(const Outcome&)>;
 
-  NativePlayer(std::string id, audio_protocol::OutputLatency latency);
+  // `clips` holds the decoded sounds of the plugin's players and outlives them.
+  NativePlayer(std::string id, audio_protocol::OutputLatency latency, ClipCache& clips);
   NativePlayer(const NativePlayer&) = delete;
   NativePlayer& operator=(const NativePlayer&) = delete;
   // Answers a pending setSource with a failure and releases the pipeline.
@@ -56,6 +64,8 @@ class NativePlayer {
  private:
   enum class Flush { yes, no };
 
+  // Takes `built` on as the player's pipeline and prerolls it (or starts it, when a resume came already).
+  void prepare(PipelineOrError built, const std::filesystem::path& file);
   static gboolean bus_message_cb(GstBus* bus, GstMessage* message, gpointer self);
   // Returns false when the pipeline was released, which removes the watch.
   bool handleMessage(GstMessage* message);
@@ -71,8 +81,10 @@ class NativePlayer {
 
   std::string id_;
   audio_protocol::OutputLatency latency_;  // sizes the output buffer of every pipeline this player builds
-  ElementRef pipeline_;                    // null while no sound is set, or after it failed
-  guint bus_watch_ = 0;                    // the bus watch source on the main context
+  ClipCache& clips_;
+  std::unique_ptr<ClipDecoder> decoder_;  // while the sound of a prompt player is being decoded
+  ElementRef pipeline_;                   // null while no sound is set, decoding, or after it failed
+  guint bus_watch_ = 0;                   // the bus watch source on the main context
   audio_protocol::ReleaseMode mode_ = audio_protocol::ReleaseMode::once;
   Completion loading_;              // the pending setSource answer, until prerolled or failed
   std::string failure_;             // why the sound failed, when it did

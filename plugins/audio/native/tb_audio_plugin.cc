@@ -25,6 +25,7 @@ struct AudioPlugin {
   std::filesystem::path asset_dir;   // the bundle folder holding "assets/"
   bool started = false;              // GStreamer was initialised, at the first call
   std::string startup_failure;       // why GStreamer could not start; every call fails with it
+  tokbell::audio::ClipCache clips;   // outlives the players, which hold their clips
   std::map<std::string, std::unique_ptr<NativePlayer>> players;  // by player id
 };
 
@@ -71,7 +72,7 @@ void handle_call(AudioPlugin& plugin, const tb::codec::MethodCall& call, TbMessa
     const std::string* text = string_arg(call.args, protocol::key::kLatency);
     auto latency = text ? protocol::outputLatencyFromText(*text) : protocol::OutputLatency::low;
     if (!latency) return fail("create takes a latency of low or high");
-    plugin.players.emplace(*id, std::make_unique<NativePlayer>(*id, *latency));
+    plugin.players.emplace(*id, std::make_unique<NativePlayer>(*id, *latency, plugin.clips));
     return send_outcome(messenger, response, Outcome::success());
   }
   auto found = plugin.players.find(*id);

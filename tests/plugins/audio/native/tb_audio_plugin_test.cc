@@ -66,10 +66,10 @@ class AudioPluginTest : public ::testing::Test {
     sounds::writeAsset(bundle.path(), "music/loop.wav", sounds::sineWave(200ms, 550));
   }
 
-  // A new player with `sound` ready to play.
-  std::string readyPlayer(const std::string& sound) {
+  // A new player with `sound` ready to play; a low latency player holds it decoded, a high one streams it.
+  std::string readyPlayer(const std::string& sound, const char* latency = "low") {
     const std::string id = "player-" + std::to_string(++made_);
-    EXPECT_TRUE(answeredOk(rig->callPlayer(method::kCreate, id)));
+    EXPECT_TRUE(answeredOk(rig->callPlayer(method::kCreate, id, {{key::kLatency, latency}})));
     auto loaded = rig->callPlayer(method::kSetSource, id, {{key::kPath, sound}});
     EXPECT_TRUE(answeredOk(loaded)) << sound << ": " << describe(loaded);
     return id;
@@ -91,26 +91,35 @@ class AudioPluginTest : public ::testing::Test {
   int made_ = 0;
 };
 
-// Checks that a play-once sound plays to its end, reports it, and a resume then plays it again from 0.
+// Checks that a play-once sound plays to its end, reports it, and each resume right after it ended plays it
+// again, whole, from 0: held decoded or streamed from its file.
 TEST_F(AudioPluginTest, PlayOnceSoundResumedAfterItEndedPlaysFromTheStart) {
-  const std::string knock = readyPlayer("music/short.wav");
-  EXPECT_EQ(rig->stateOf(knock), "stopped");
-  ASSERT_TRUE(answeredOk(command(method::kResume, knock)));
-  ASSERT_TRUE(rig->waitForState(knock, "completed"));
+  for (const char* latency : {"low", "high"}) {
+    SCOPED_TRACE(latency);
+    const std::string knock = readyPlayer("music/short.wav", latency);
+    EXPECT_EQ(rig->stateOf(knock), "stopped");
+    ASSERT_TRUE(answeredOk(command(method::kResume, knock)));
+    ASSERT_TRUE(rig->waitForState(knock, "completed"));
 
-  const auto first_pass = tap->rendered(knock);
-  ASSERT_FALSE(first_pass.empty());
-  EXPECT_EQ(first_pass.front().pts, 0u);
-  EXPECT_NEAR(double(endOf(first_pass.back())), double(250 * kMs), double(kMs)) << "played to the end";
-  EXPECT_TRUE(restarts(first_pass).empty()) << "a play-once sound does not start over by itself";
+    const auto first_pass = tap->rendered(knock);
+    ASSERT_FALSE(first_pass.empty());
+    EXPECT_EQ(first_pass.front().pts, 0u);
+    EXPECT_NEAR(double(endOf(first_pass.back())), double(250 * kMs), double(kMs)) << "played to the end";
+    EXPECT_TRUE(restarts(first_pass).empty()) << "a play-once sound does not start over by itself";
 
-  ASSERT_TRUE(answeredOk(command(method::kResume, knock)));
-  ASSERT_TRUE(rig->waitForState(knock, "completed"));
-  const auto both_passes = tap->rendered(knock);
-  ASSERT_GT(both_passes.size(), first_pass.size());
-  EXPECT_EQ(both_passes[first_pass.size()].pts, 0u) << "the second pass starts at the beginning";
-  EXPECT_EQ(restarts(both_passes), std::vector<std::size_t>{first_pass.size()});
-  EXPECT_NEAR(double(endOf(both_passes.back())), double(250 * kMs), double(kMs));
+    std::vector<std::size_t> pass_starts;
+    for (int pass = 2; pass <= 4; ++pass) {
+      SCOPED_TRACE("pass " + std::to_string(pass));
+      pass_starts.push_back(tap->renderedCount(knock));
+      ASSERT_TRUE(answeredOk(command(method::kResume, knock)));
+      ASSERT_TRUE(rig->waitForState(knock, "completed"));
+      const auto passes = tap->rendered(knock);
+      ASSERT_GT(passes.size(), pass_starts.back());
+      EXPECT_EQ(passes[pass_starts.back()].pts, 0u) << "the pass starts at the beginning";
+      EXPECT_NEAR(double(endOf(passes.back())), double(250 * kMs), double(kMs)) << "and plays to the end";
+    }
+    EXPECT_EQ(restarts(tap->rendered(knock)), pass_starts);
+  }
 }
 
 // Checks that a resume while the sound plays neither restarts nor interrupts it.
@@ -140,54 +149,55 @@ struct LoopCase {
 };
 
 // Checks that a looping sound starts over by itself, again and again, on an unbroken timeline (no gap),
-// however the loop mode was set relative to the sound.
+// however the loop mode was set relative to the sound, held decoded or streamed from its file.
 TEST_F(AudioPluginTest, LoopRestartsWithoutAGap) {
   const LoopCase cases[] = {
       {"loop set before the sound", LoopSetWhen::beforeSource},
       {"loop set right after the sound, as the tap controller does", LoopSetWhen::rightAfterSource},
       {"loop set once the sound is ready", LoopSetWhen::onceReady},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string id = std::string("loop-") + std::to_string(int(c.when));
-    ASSERT_TRUE(answeredOk(rig->callPlayer(method::kCreate, id)));
-    if (c.when == LoopSetWhen::beforeSource) {
-      ASSERT_TRUE(answeredOk(rig->callPlayer(method::kSetReleaseMode, id, {{key::kMode, "loop"}})));
-    }
-    if (c.when == LoopSetWhen::rightAfterSource) {
-      // Sent together, without waiting: the mode arrives while the sound is still being prepared.
-      auto loaded = std::make_shared<std::optional<bool>>();
-      rig->sendBytes(
-          tb::codec::encodeCall({method::kSetSource, {{key::kPlayerId, id}, {key::kPath, "music/loop.wav"}}}),
-          [loaded](const tb::codec::Reply& r) { *loaded = r.ok; });
-      ASSERT_TRUE(answeredOk(rig->callPlayer(method::kSetReleaseMode, id, {{key::kMode, "loop"}})));
-      ASSERT_TRUE(spinUntil([&] { return loaded->has_value(); }));
-      ASSERT_TRUE(**loaded);
-    } else {
-      ASSERT_TRUE(answeredOk(rig->callPlayer(method::kSetSource, id, {{key::kPath, "music/loop.wav"}})));
-    }
-    if (c.when == LoopSetWhen::onceReady) {
-      ASSERT_TRUE(answeredOk(rig->callPlayer(method::kSetReleaseMode, id, {{key::kMode, "loop"}})));
-    }
+  for (const char* latency : {"low", "high"})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", " + latency);
+      const std::string id = std::string("loop-") + std::to_string(int(c.when)) + "-" + latency;
+      ASSERT_TRUE(answeredOk(rig->callPlayer(method::kCreate, id, {{key::kLatency, latency}})));
+      if (c.when == LoopSetWhen::beforeSource) {
+        ASSERT_TRUE(answeredOk(rig->callPlayer(method::kSetReleaseMode, id, {{key::kMode, "loop"}})));
+      }
+      if (c.when == LoopSetWhen::rightAfterSource) {
+        // Sent together, without waiting: the mode arrives while the sound is still being prepared.
+        auto loaded = std::make_shared<std::optional<bool>>();
+        rig->sendBytes(tb::codec::encodeCall(
+                           {method::kSetSource, {{key::kPlayerId, id}, {key::kPath, "music/loop.wav"}}}),
+                       [loaded](const tb::codec::Reply& r) { *loaded = r.ok; });
+        ASSERT_TRUE(answeredOk(rig->callPlayer(method::kSetReleaseMode, id, {{key::kMode, "loop"}})));
+        ASSERT_TRUE(spinUntil([&] { return loaded->has_value(); }));
+        ASSERT_TRUE(**loaded);
+      } else {
+        ASSERT_TRUE(answeredOk(rig->callPlayer(method::kSetSource, id, {{key::kPath, "music/loop.wav"}})));
+      }
+      if (c.when == LoopSetWhen::onceReady) {
+        ASSERT_TRUE(answeredOk(rig->callPlayer(method::kSetReleaseMode, id, {{key::kMode, "loop"}})));
+      }
 
-    ASSERT_TRUE(answeredOk(command(method::kResume, id)));
-    ASSERT_TRUE(spinUntil([&] { return restarts(tap->rendered(id)).size() >= 3; }))
-        << "rendered " << tap->renderedCount(id) << " buffers";
-    EXPECT_EQ(rig->stateOf(id), "playing") << "a looping sound never completes";
-    ASSERT_TRUE(answeredOk(command(method::kStop, id)));
+      ASSERT_TRUE(answeredOk(command(method::kResume, id)));
+      ASSERT_TRUE(spinUntil([&] { return restarts(tap->rendered(id)).size() >= 3; }))
+          << "rendered " << tap->renderedCount(id) << " buffers";
+      EXPECT_EQ(rig->stateOf(id), "playing") << "a looping sound never completes";
+      ASSERT_TRUE(answeredOk(command(method::kStop, id)));
 
-    const auto buffers = tap->rendered(id);
-    EXPECT_EQ(buffers.front().pts, 0u);
-    for (std::size_t at : restarts(buffers)) {
-      EXPECT_EQ(buffers[at].pts, 0u) << "pass starting at buffer " << at;
-      EXPECT_NEAR(double(endOf(buffers[at - 1])), double(200 * kMs), double(kMs))
-          << "the pass before ended early";
+      const auto buffers = tap->rendered(id);
+      EXPECT_EQ(buffers.front().pts, 0u);
+      for (std::size_t at : restarts(buffers)) {
+        EXPECT_EQ(buffers[at].pts, 0u) << "pass starting at buffer " << at;
+        EXPECT_NEAR(double(endOf(buffers[at - 1])), double(200 * kMs), double(kMs))
+            << "the pass before ended early";
+      }
+      for (std::size_t i = 1; i < buffers.size(); ++i) {
+        ASSERT_EQ(buffers[i].running_time, buffers[i - 1].running_time + buffers[i - 1].duration)
+            << "a gap or overlap before buffer " << i;
+      }
     }
-    for (std::size_t i = 1; i < buffers.size(); ++i) {
-      ASSERT_EQ(buffers[i].running_time, buffers[i - 1].running_time + buffers[i - 1].duration)
-          << "a gap or overlap before buffer " << i;
-    }
-  }
 }
 
 // Checks that a player switched to loop while it plays once goes on into a second pass and beyond.
@@ -360,26 +370,51 @@ TEST_F(AudioPluginTest, SettingANewSoundReplacesTheOld) {
   EXPECT_NEAR(double(endOf(buffers.back())), double(250 * kMs), double(kMs)) << "the short sound played";
 }
 
+// Checks that a sound held decoded is decoded again once its file changes: a player set up after the change
+// plays the new sound, while a player set up before keeps playing the one it was given.
+TEST_F(AudioPluginTest, ASoundFileChangedOnDiskIsDecodedAgain) {
+  const std::string before = readyPlayer("music/short.wav");
+  const std::string unchanged = readyPlayer("music/short.wav");
+  sounds::writeAsset(bundle.path(), "music/short.wav", sounds::sineWave(100ms));
+  const std::string after = readyPlayer("music/short.wav");
+  const struct {
+    const std::string& id;
+    GstClockTime length;
+  } cases[] = {{before, 250 * kMs}, {unchanged, 250 * kMs}, {after, 100 * kMs}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(answeredOk(command(method::kResume, c.id)));
+    ASSERT_TRUE(rig->waitForState(c.id, "completed"));
+    const auto buffers = tap->rendered(c.id);
+    ASSERT_FALSE(buffers.empty());
+    EXPECT_EQ(buffers.front().pts, 0u);
+    EXPECT_NEAR(double(endOf(buffers.back())), double(c.length), double(kMs));
+  }
+}
+
 // Checks that an MP3, the format of the app's own sounds, plays once and loops like the WAV tests.
 TEST_F(AudioPluginTest, Mp3SoundPlaysAndLoops) {
   if (!sounds::encodeMp3(sounds::assetPath(bundle.path(), "music/short.wav"),
                          sounds::assetPath(bundle.path(), "music/short.mp3"))) {
     GTEST_SKIP() << "no MP3 encoder to make the test sound with";
   }
-  const std::string once = readyPlayer("music/short.mp3");
-  ASSERT_TRUE(answeredOk(command(method::kResume, once)));
-  ASSERT_TRUE(rig->waitForState(once, "completed"));
-  const std::size_t first = tap->renderedCount(once);
-  ASSERT_GT(first, 0u);
-  ASSERT_TRUE(answeredOk(command(method::kResume, once)));
-  ASSERT_TRUE(renderedAtLeast(once, first + 1));
-  EXPECT_EQ(restarts(tap->rendered(once)), std::vector<std::size_t>{first});
+  for (const char* latency : {"low", "high"}) {
+    SCOPED_TRACE(latency);
+    const std::string once = readyPlayer("music/short.mp3", latency);
+    ASSERT_TRUE(answeredOk(command(method::kResume, once)));
+    ASSERT_TRUE(rig->waitForState(once, "completed"));
+    const std::size_t first = tap->renderedCount(once);
+    ASSERT_GT(first, 0u);
+    ASSERT_TRUE(answeredOk(command(method::kResume, once)));
+    ASSERT_TRUE(renderedAtLeast(once, first + 1));
+    EXPECT_EQ(restarts(tap->rendered(once)), std::vector<std::size_t>{first});
 
-  const std::string looping = readyPlayer("music/short.mp3");
-  ASSERT_TRUE(answeredOk(rig->callPlayer(method::kSetReleaseMode, looping, {{key::kMode, "loop"}})));
-  ASSERT_TRUE(answeredOk(command(method::kResume, looping)));
-  ASSERT_TRUE(spinUntil([&] { return restarts(tap->rendered(looping)).size() >= 2; }));
-  EXPECT_EQ(rig->stateOf(looping), "playing");
+    const std::string looping = readyPlayer("music/short.mp3", latency);
+    ASSERT_TRUE(answeredOk(rig->callPlayer(method::kSetReleaseMode, looping, {{key::kMode, "loop"}})));
+    ASSERT_TRUE(answeredOk(command(method::kResume, looping)));
+    ASSERT_TRUE(spinUntil([&] { return restarts(tap->rendered(looping)).size() >= 2; }));
+    EXPECT_EQ(rig->stateOf(looping), "playing");
+  }
 }
 
 struct BadSoundCase {
@@ -389,7 +424,7 @@ struct BadSoundCase {
 };
 
 // Checks that sounds that cannot be played are answered with an error, leave the player failed (a resume
-// is refused, no crash), and do not disturb another player.
+// is refused, no crash), and do not disturb another player, whether the sound is decoded first or streamed.
 TEST_F(AudioPluginTest, UnplayableSoundsAreRefusedAndSurvived) {
   sounds::writeAsset(bundle.path(), "music/text.wav",
                      "this is no sound at all, just some words in a file.\n");
@@ -407,22 +442,23 @@ TEST_F(AudioPluginTest, UnplayableSoundsAreRefusedAndSurvived) {
   const bool amr_playable = sounds::amrDecoderInstalled();
   const std::string healthy = readyPlayer("music/short.wav");
   int n = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (std::string(c.name) == "missing decoder" && amr_playable) continue;  // this machine decodes AMR
-    const std::string id = "bad-" + std::to_string(++n);
-    ASSERT_TRUE(answeredOk(rig->callPlayer(method::kCreate, id)));
-    auto loaded = rig->callPlayer(method::kSetSource, id, {{key::kPath, c.path}});
-    ASSERT_TRUE(loaded.has_value()) << "every setSource is answered";
-    EXPECT_FALSE(loaded->ok);
-    EXPECT_NE(loaded->error.find(c.error_part), std::string::npos) << loaded->error;
-    EXPECT_FALSE(loaded->error.empty());
+  for (const char* latency : {"low", "high"})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", " + latency);
+      if (std::string(c.name) == "missing decoder" && amr_playable) continue;  // this machine decodes AMR
+      const std::string id = "bad-" + std::to_string(++n);
+      ASSERT_TRUE(answeredOk(rig->callPlayer(method::kCreate, id, {{key::kLatency, latency}})));
+      auto loaded = rig->callPlayer(method::kSetSource, id, {{key::kPath, c.path}});
+      ASSERT_TRUE(loaded.has_value()) << "every setSource is answered";
+      EXPECT_FALSE(loaded->ok);
+      EXPECT_NE(loaded->error.find(c.error_part), std::string::npos) << loaded->error;
+      EXPECT_FALSE(loaded->error.empty());
 
-    auto resumed = command(method::kResume, id);
-    ASSERT_TRUE(resumed.has_value());
-    EXPECT_FALSE(resumed->ok) << "a player without a sound cannot play";
-    EXPECT_TRUE(answeredOk(command(method::kStop, id))) << "stopping silence is fine";
-  }
+      auto resumed = command(method::kResume, id);
+      ASSERT_TRUE(resumed.has_value());
+      EXPECT_FALSE(resumed->ok) << "a player without a sound cannot play";
+      EXPECT_TRUE(answeredOk(command(method::kStop, id))) << "stopping silence is fine";
+    }
   ASSERT_TRUE(answeredOk(command(method::kResume, healthy)));
   ASSERT_TRUE(rig->waitForState(healthy, "completed")) << "the plugin still plays after the failures";
 }

@@ -1,0 +1,231 @@
+// Audio: what one knock costs this process, thread by thread, and how often each player wakes it up.
+//
+// A private PulseAudio server with a null sink plays the app's own knock and chant. Through the plugin, the
+// knock's prerolled player is resumed as a press does; alone, the same kind of pipeline is driven directly
+// (the floor of a file-decoding player). For each, the CPU time of every thread of this process over a run
+// of knocks, less the same threads' rate while nothing sounds, per knock; then the wake-ups per second
+// (context switches of all threads) of an idle knock player and of the looping chant.
+// Prints figures; never fails on them.
+#include <gst/gst.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/codec/method_codec.h"
+#include "plugins/audio/audio_protocol.h"
+#include "plugins/audio/native/audio_sink.h"
+#include "tests/plugins/audio/support/audio_rig.h"
+#include "tests/plugins/audio/support/pulse_server.h"
+
+namespace {
+
+namespace audio_testing = tbtest::audio;
+namespace method = tokbell::audio_protocol::method;
+namespace key = tokbell::audio_protocol::key;
+
+constexpr int kKnocks = 20;
+constexpr gint64 kKnockGapUs = 600000;  // the knock (about a quarter second) and its aftermath fit in it
+constexpr gint64 kQuietUs = 3000000;
+constexpr const char* kKnock = "music/tokbell.mp3";
+constexpr const char* kChant = "music/the_great_compassion_mantra.mp3";
+
+struct ThreadUse {
+  double cpu_ms = 0;
+  long switches = 0;
+};
+
+// Streaming threads carry an element's name with a counter ("queue3:src"); the counter goes, so threads of
+// the same role in different pipelines add up.
+std::string roleOf(std::string name) {
+  name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }),
+             name.end());
+  return name;
+}
+
+std::string firstLine(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+long switchesOf(const std::filesystem::path& status_file) {
+  std::ifstream in(status_file);
+  long total = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stol(line.substr(line.find(':') + 1));
+  }
+  return total;
+}
+
+// Every thread of this process so far, by role; threads that ended meanwhile are lost with their time.
+std::map<std::string, ThreadUse> threadUse() {
+  std::map<std::string, ThreadUse> use;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    const std::string schedstat = firstLine(task.path() / "schedstat");
+    if (schedstat.empty()) continue;
+    ThreadUse& role = use[roleOf(firstLine(task.path() / "comm"))];
+    role.cpu_ms += std::stod(schedstat.substr(0, schedstat.find(' '))) / 1e6;
+    role.switches += switchesOf(task.path() / "status");
+  }
+  return use;
+}
+
+std::map<std::string, ThreadUse> difference(const std::map<std::string, ThreadUse>& after,
+                                            const std::map<std::string, ThreadUse>& before) {
+  std::map<std::string, ThreadUse> spent = after;
+  for (const auto& [role, use] : before) {
+    spent[role].cpu_ms -= use.cpu_ms;
+    spent[role].switches -= use.switches;
+  }
+  return spent;
+}
+
+// Runs the default main context for `us`, as the app's loop would: waking only for its own events.
+void runFor(gint64 us) {
+  bool over = false;
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, guint(us / 1000),
+      [](gpointer flag) {
+        *static_cast<bool*>(flag) = true;
+        return gboolean(G_SOURCE_REMOVE);
+      },
+      &over, nullptr);
+  while (!over) g_main_context_iteration(nullptr, TRUE);
+}
+
+// What a stretch of `us` costs per thread: the first sample of the process, the second after `work`.
+template <class Work>
+std::map<std::string, ThreadUse> measure(Work work) {
+  const auto before = threadUse();
+  work();
+  return difference(threadUse(), before);
+}
+
+void printPerKnock(const char* title, const std::map<std::string, ThreadUse>& knocking,
+                   const std::map<std::string, ThreadUse>& quiet, double knocking_s, double quiet_s) {
+  std::printf("%s, per knock (CPU above the quiet rate):\n", title);
+  double total = 0;
+  std::vector<std::pair<double, std::string>> rows;
+  for (const auto& [role, use] : knocking) {
+    auto idle = quiet.find(role);
+    const double idle_ms = idle == quiet.end() ? 0 : idle->second.cpu_ms * knocking_s / quiet_s;
+    const double ms = (use.cpu_ms - idle_ms) / kKnocks;
+    total += ms;
+    rows.emplace_back(ms, role);
+  }
+  std::sort(rows.rbegin(), rows.rend());
+  for (const auto& [ms, role] : rows) {
+    if (ms >= 0.01 || ms <= -0.01) std::printf("  %-28s %6.2f ms\n", role.c_str(), ms);
+  }
+  std::printf("  %-28s %6.2f ms\n", "all threads", total);
+}
+
+void printWakeups(const char* title, const std::map<std::string, ThreadUse>& use, double seconds) {
+  long switches = 0;
+  double cpu = 0;
+  for (const auto& [role, u] : use) {
+    switches += u.switches;
+    cpu += u.cpu_ms;
+  }
+  std::printf("%-44s %7.1f wake-ups/s  %6.2f ms CPU/s\n", title, switches / seconds, cpu / seconds);
+  for (const auto& [role, u] : use) {
+    if (u.switches > 0) std::printf("  %-28s %7.1f wake-ups/s\n", role.c_str(), u.switches / seconds);
+  }
+}
+
+void throughThePlugin(const std::filesystem::path& bundle) {
+  audio_testing::AudioRig rig(bundle, std::nullopt);
+  rig.callPlayer(method::kCreate, "knock", {{key::kLatency, "low"}});
+  auto loaded = rig.callPlayer(method::kSetSource, "knock", {{key::kPath, kKnock}});
+  if (!loaded || !loaded->ok) {
+    std::printf("through the plugin: the knock did not load\n");
+    return;
+  }
+  const std::string resume = tb::codec::encodeCall({method::kResume, {{key::kPlayerId, "knock"}}});
+  // The first knock of a fresh sound server comes late; it is not what a press usually costs.
+  const gint64 first = g_get_monotonic_time();
+  rig.sendBytes(resume, nullptr);
+  rig.waitForState("knock", "completed");
+  std::printf("first knock: resume -> end %.0f ms\n", (g_get_monotonic_time() - first) / 1e3);
+  runFor(500000);  // whatever the first knock left behind settles
+  const auto quiet = measure([] { runFor(kQuietUs); });
+  int completed = 0;
+  const auto knocking = measure([&] {
+    for (int i = 0; i < kKnocks; ++i) {
+      rig.sendBytes(resume, nullptr);
+      runFor(kKnockGapUs);
+      completed += rig.stateOf("knock") == "completed";
+    }
+  });
+  printPerKnock("through the plugin", knocking, quiet, kKnocks * kKnockGapUs / 1e6, kQuietUs / 1e6);
+  std::printf("  %d of %d knocks had ended by the next\n", completed, kKnocks);
+  printWakeups("idle knock player", quiet, kQuietUs / 1e6);
+
+  rig.callPlayer(method::kCreate, "chant", {{key::kLatency, "high"}});
+  rig.callPlayer(method::kSetSource, "chant", {{key::kPath, kChant}});
+  rig.callPlayer(method::kSetReleaseMode, "chant", {{key::kMode, "loop"}});
+  rig.callPlayer(method::kResume, "chant");
+  runFor(1000000);
+  printWakeups("the chant playing (and the idle knock)", measure([] { runFor(kQuietUs); }), kQuietUs / 1e6);
+  rig.callPlayer(method::kStop, "chant");
+  runFor(500000);
+  printWakeups("the chant stopped", measure([] { runFor(kQuietUs); }), kQuietUs / 1e6);
+}
+
+// A file-decoding pipeline with the knock's output buffer, played and rewound directly.
+void pipelineAlone(const std::filesystem::path& bundle) {
+  const std::string description =
+      "filesrc location=\"" + (bundle / "assets" / kKnock).string() +
+      "\" ! decodebin ! audioconvert ! audioresample ! pulsesink buffer-time=" +
+      std::to_string(tokbell::audio::kLowLatencyBuffer.buffer_us) +
+      " latency-time=" + std::to_string(tokbell::audio::kLowLatencyBuffer.period_us);
+  GstElement* pipeline = gst_parse_launch(description.c_str(), nullptr);
+  GstBus* bus = gst_element_get_bus(pipeline);
+  gst_element_set_state(pipeline, GST_STATE_PAUSED);
+  gst_element_get_state(pipeline, nullptr, nullptr, 5 * GST_SECOND);
+  const auto knock = [&] {
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstMessage* end = gst_bus_timed_pop_filtered(bus, 5 * GST_SECOND, GST_MESSAGE_EOS);
+    if (end) gst_message_unref(end);
+    gst_element_set_state(pipeline, GST_STATE_PAUSED);
+    gst_element_seek_simple(pipeline, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, 0);
+    gst_element_get_state(pipeline, nullptr, nullptr, 5 * GST_SECOND);
+  };
+  knock();
+  runFor(500000);
+  const auto quiet = measure([] { runFor(kQuietUs); });
+  const auto knocking = measure([&] {
+    for (int i = 0; i < kKnocks; ++i) {
+      const gint64 started = g_get_monotonic_time();
+      knock();
+      runFor(std::max<gint64>(0, kKnockGapUs - (g_get_monotonic_time() - started)));
+    }
+  });
+  printPerKnock("the file pipeline alone", knocking, quiet, kKnocks * kKnockGapUs / 1e6, kQuietUs / 1e6);
+  printWakeups("idle file pipeline", quiet, kQuietUs / 1e6);
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(bus);
+  gst_object_unref(pipeline);
+}
+
+}  // namespace
+
+int main() {
+  gst_init(nullptr, nullptr);
+  g_unsetenv("TOKBELL_AUDIO_SINK");
+  audio_testing::PulseServer server;
+  if (!server.running()) {
+    std::printf("press cost: no sound server: %s\n", server.startError().c_str());
+    return 0;
+  }
+  const std::filesystem::path bundle = TOKBELL_SOURCE_BUNDLE_DIR;
+  throughThePlugin(bundle);
+  pipelineAlone(bundle);
+  return 0;
+}
