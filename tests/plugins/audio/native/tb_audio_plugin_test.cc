@@ -558,9 +558,11 @@ TEST_F(AudioPluginTest, UnusableSinkIsReported) {
   EXPECT_NE(loaded->error.find("cannot make the sink"), std::string::npos) << loaded->error;
 }
 
-// Checks that without a chosen sink the default output plays, on the sound server for a prompt and for a
-// deeply buffered player alike, and on the fallback fake sink when there is no output at all.
+// Checks that without a chosen sink the default output plays, again and again, on the sound server for a
+// prompt and for a deeply buffered player alike, and on the fallback fake sink when there is no output.
 TEST_F(AudioPluginTest, DefaultOutputPlaysWithOrWithoutASoundServer) {
+  sounds::writeAsset(bundle.path(), "music/blip.wav", sounds::sineWave(40ms));
+  sounds::writeAsset(bundle.path(), "music/second.wav", sounds::sineWave(1000ms));
   rig.reset();
   const char* chosen = g_getenv("TOKBELL_AUDIO_SINK");
   const std::optional<std::string> saved = chosen ? std::optional<std::string>(chosen) : std::nullopt;
@@ -576,13 +578,18 @@ TEST_F(AudioPluginTest, DefaultOutputPlaysWithOrWithoutASoundServer) {
       g_setenv("ALSA_CONFIG_PATH", (bundle.path() / "no-alsa.conf").c_str(), TRUE);
     }
     rig = std::make_unique<AudioRig>(bundle.path(), std::nullopt);
-    for (const char* latency : {"low", "high"}) {
-      const std::string id = std::string("p-") + latency;
+    // A sound shorter than the prompt output's buffer fits in it whole before the output starts.
+    for (auto [latency, sound] : {std::pair{"low", "music/short.wav"}, std::pair{"low", "music/blip.wav"},
+                                  std::pair{"high", "music/second.wav"}}) {
+      SCOPED_TRACE(std::string(latency) + " " + sound);
+      const std::string id = std::string("p-") + latency + "-" + sound;
       ASSERT_TRUE(answeredOk(rig->callPlayer(method::kCreate, id, {{key::kLatency, latency}})));
-      auto loaded = rig->callPlayer(method::kSetSource, id, {{key::kPath, "music/short.wav"}});
+      auto loaded = rig->callPlayer(method::kSetSource, id, {{key::kPath, sound}});
       EXPECT_TRUE(answeredOk(loaded)) << describe(loaded);
-      EXPECT_TRUE(answeredOk(command(method::kResume, id)));
-      EXPECT_TRUE(rig->waitForState(id, "completed")) << latency;
+      for (int pass = 1; pass <= 3; ++pass) {
+        EXPECT_TRUE(answeredOk(command(method::kResume, id)));
+        EXPECT_TRUE(rig->waitForState(id, "completed")) << "pass " << pass;
+      }
     }
     rig.reset();
     g_unsetenv("PULSE_SERVER");
