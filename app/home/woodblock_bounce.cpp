@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "toolkit/layout/translate.h"
+#include "toolkit/painting/raster_boundary.h"
 #include "toolkit/painting/svg_picture.h"
 
 namespace tokbell {
@@ -54,10 +55,11 @@ class WoodblockBounceState : public tk::StateOf<WoodblockBounce> {
     // Progress 0 gives exactly 0.0 (not -0.0); both ends draw the picture at its place.
     const double offset = progress_ == 0 ? 0.0 : -kBounceHeight * progress_;
     std::cout << formatOffset(offset) << std::endl;
-    auto picture =
-        tk::make<tk::SvgPicture>(kWoodblockAsset, kWoodblockSize, kWoodblockSize, tk::Key("woodblock"));
-    if (offset == 0.0 || offset == -kBounceHeight) return picture;
-    return tk::make<tk::Translate>(tk::Offset{0, offset}, picture);
+    const double drawn = offset == -kBounceHeight ? 0.0 : offset;
+    // The same tree at rest and mid-bounce, so the picture's raster outlives the bounce.
+    return tk::make<tk::Translate>(
+        tk::Offset{0, drawn}, tk::make<tk::RasterBoundary>(tk::make<tk::SvgPicture>(
+                                  kWoodblockAsset, kWoodblockSize, kWoodblockSize, tk::Key("woodblock"))));
   }
 
  private:

@@ -36,7 +36,17 @@ void RenderElement::update(WidgetPtr widget) {
 }
 
 void RenderElement::unmount() {
-  if (painted_ && paintsItself()) WidgetsBinding::instance().addDamage(painted_rect_);
+  if (painted_ && paintsItself()) {
+    // Below a keeper its rectangle is in the keeper's coordinates, and only the keeper's drawing changes.
+    RenderElement* keeper = nullptr;
+    for (Element* e = parent(); e && !keeper; e = e->parent())
+      if (auto* render = dynamic_cast<RenderElement*>(e); render && render->keepsDescendantsPainting())
+        keeper = render;
+    if (keeper)
+      keeper->descendantPaintingRemoved();
+    else
+      WidgetsBinding::instance().addDamage(painted_rect_);
+  }
   Element::unmount();
   children_.clear();
 }
@@ -56,9 +66,6 @@ Size RenderElement::layout(const BoxConstraints& constraints) {
 }
 
 namespace {
-
-// Antialiasing and glyph ink reach a little past an element's rectangle.
-constexpr double kPaintOverflow = 2;
 
 // Whole pixels, so repainting a damaged part leaves no blended seam along its edges.
 Rect paintedArea(Offset origin, Size size) {
@@ -83,20 +90,23 @@ void RenderElement::paint(cairo_t* cr, Offset origin) {
 }
 
 void RenderElement::collectDamage(Offset origin, std::vector<Rect>& damage) {
-  if (paintsItself()) {
-    const Rect area = paintedArea(origin, size());
-    const int state = renderWidget().paintedState(*this);
-    if (!painted_ || changed_ || area != painted_rect_ || state != painted_state_) {
-      if (painted_) damage.push_back(painted_rect_);
-      if (!painted_ || area != painted_rect_) damage.push_back(area);
-    }
-    painted_ = true;
-    painted_rect_ = area;
-    painted_state_ = state;
-  }
+  if (paintsItself()) damageOwnPainting(origin, false, damage);
   changed_ = false;
   const Offset children = origin + renderWidget().childPaintShift();
   for (auto& child : children_) child->collectDamage(children + child->offset(), damage);
+}
+
+void RenderElement::damageOwnPainting(Offset origin, bool repaint, std::vector<Rect>& damage) {
+  const Rect area = paintedArea(origin, size());
+  const int state = renderWidget().paintedState(*this);
+  if (!painted_ || repaint || changed_ || area != painted_rect_ || state != painted_state_) {
+    if (painted_) damage.push_back(painted_rect_);
+    if (!painted_ || area != painted_rect_) damage.push_back(area);
+  }
+  painted_ = true;
+  painted_rect_ = area;
+  painted_state_ = state;
+  changed_ = false;
 }
 
 void RenderElement::paintChildren(cairo_t* cr, Offset origin) {

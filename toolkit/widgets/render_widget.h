@@ -9,6 +9,9 @@ namespace tk {
 
 class RenderElement;
 
+// How far antialiasing and glyph ink may reach past an element's rectangle, in logical pixels.
+inline constexpr double kPaintOverflow = 2;
+
 class RenderWidget : public Widget {
  public:
   using Widget::Widget;
@@ -67,6 +70,15 @@ class RenderElement : public Element {
   void placeChild(std::size_t index, Offset offset) { children_[index]->setOffset(offset); }
   // Paints every child at its place.
   void paintChildren(cairo_t* cr, Offset origin);
+
+ protected:
+  // Adds this element's rectangle where its painting changes (it appeared, moved, changed, or `repaint`
+  // says so), and remembers where it is painted.
+  void damageOwnPainting(Offset origin, bool repaint, std::vector<Rect>& damage);
+  // An element that keeps its descendants' painting itself (a raster) hears that one of them, painted
+  // before, has left; the view's damage is its own.
+  virtual bool keepsDescendantsPainting() const { return false; }
+  virtual void descendantPaintingRemoved() {}
 
  private:
   void syncChildren();

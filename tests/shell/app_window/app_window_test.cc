@@ -200,6 +200,58 @@ TEST_F(AppWindowTest, ClickBouncesAndTheCountSurvivesARestart) {
   closeAndExpectZero(*second);
 }
 
+// The woodblock's 100x100 place in the middle of the body, with a margin of 12 pixels all round (enough for
+// the bounce's 10), in root coordinates.
+WindowRect woodblockSurroundings(const WindowRect& window, std::pair<int, int> body) {
+  const int centre_x = window.width / 2, centre_y = (body.first + body.second + 1) / 2;
+  return {window.x + centre_x - 62, window.y + centre_y - 62, 124, 124};
+}
+
+// Checks that the woodblock is drawn where it rests, that a bounce leaves exactly the picture it started
+// from, and that the picture comes back the same after another window covered it.
+TEST_F(AppWindowTest, TheWoodblockRestsInPlaceAfterABounceAndAfterBeingCovered) {
+  auto app = start("tokbell");
+  const WindowRect area = woodblockSurroundings(windowRect(), bodyRows());
+  std::vector<uint32_t> resting;
+  ASSERT_TRUE(waitUntil([&] {
+    resting = x_->capture(area);
+    return std::count(resting.begin(), resting.end(), kBrandRed) < static_cast<long>(resting.size()) * 4 / 5;
+  })) << "no woodblock drawn";
+  // Everything not brand red lies within the picture's own 100x100 (and a pixel of antialiasing).
+  int left = area.width, top = area.height, right = -1, bottom = -1;
+  for (int y = 0; y < area.height; ++y)
+    for (int x = 0; x < area.width; ++x)
+      if (resting[static_cast<size_t>(y * area.width + x)] != kBrandRed) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  EXPECT_GE(left, 11);
+  EXPECT_GE(top, 11);
+  EXPECT_LE(right, 112);
+  EXPECT_LE(bottom, 112);
+  EXPECT_GE(right - left, 80) << "the picture is cut";
+  EXPECT_GE(bottom - top, 80) << "the picture is cut";
+
+  clickWoodblock();
+  ASSERT_TRUE(waitUntil([&] { return app->printedLine("-10.0"); })) << app->standardOutput();
+  EXPECT_TRUE(waitUntil([&] { return x_->capture(area) == resting; })) << "the bounce left other pixels";
+
+  // Another window over the woodblock, then gone: the program draws what it uncovers again.
+  const Window cover =
+      XCreateSimpleWindow(x_->display(), x_->root(), area.x, area.y, static_cast<unsigned>(area.width),
+                          static_cast<unsigned>(area.height), 0, 0, 0x00ff00);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  XChangeWindowAttributes(x_->display(), cover, CWOverrideRedirect, &attributes);
+  XMapRaised(x_->display(), cover);
+  XSync(x_->display(), False);
+  EXPECT_TRUE(waitUntil([&] { return x_->pixel(area.x + 62, area.y + 62) == 0x00ff00; })) << "not covered";
+  XDestroyWindow(x_->display(), cover);
+  XSync(x_->display(), False);
+  EXPECT_TRUE(waitUntil([&] { return x_->capture(area) == resting; })) << "not drawn again as it was";
+  closeAndExpectZero(*app);
+}
+
 // Checks that two windows open at once, each with its own count in memory, store every tap: the first
 // window's later tap adds to what the second stored meanwhile instead of writing its own stale count.
 TEST_F(AppWindowTest, TwoWindowsAtOnceStoreEveryTap) {
