@@ -494,16 +494,24 @@ void make_defunct(TbNodeAccessible* node) {
 static void tb_view_accessible_initialize(AtkObject* object, gpointer data) {
   ATK_OBJECT_CLASS(tb_view_accessible_parent_class)->initialize(object, data);
   atk_object_set_role(object, ATK_ROLE_PANEL);
-  // Something looks at the view: from now on the library sends its tree.
-  tb_view_semantics_wanted(TB_VIEW(data));
+}
+
+// GTK makes the view's accessible for its own focus tracking whether or not an assistive technology runs;
+// only one that reads what lies inside the view costs the library its tree, from then on. The controls
+// follow with the next frame and are announced as added children.
+static void contents_read(TbViewAccessible* self) {
+  if (GtkWidget* view = gtk_accessible_get_widget(GTK_ACCESSIBLE(self)))
+    tb_view_semantics_wanted(TB_VIEW(view));
 }
 
 static gint tb_view_accessible_get_n_children(AtkObject* object) {
+  contents_read(TB_VIEW_ACCESSIBLE(object));
   return static_cast<gint>(TB_VIEW_ACCESSIBLE(object)->roots->size()) + 1;
 }
 
 static AtkObject* tb_view_accessible_ref_child(AtkObject* object, gint index) {
   TbViewAccessible* self = TB_VIEW_ACCESSIBLE(object);
+  contents_read(self);
   if (index < 0) return nullptr;
   if (static_cast<size_t>(index) == self->roots->size()) return ATK_OBJECT(g_object_ref(self->announcer));
   if (static_cast<size_t>(index) > self->roots->size()) return nullptr;
@@ -523,6 +531,7 @@ static AtkObject* tb_view_accessible_ref_accessible_at_point(AtkComponent* compo
                                                              AtkCoordType coord_type) {
   TbViewAccessible* self = TB_VIEW_ACCESSIBLE(component);
   if (gtk_accessible_get_widget(GTK_ACCESSIBLE(self)) == nullptr) return nullptr;
+  contents_read(self);
   gint left = 0, top = 0, width = 0, height = 0;
   atk_component_get_extents(component, &left, &top, &width, &height, coord_type);
   TbNodeAccessible* found = deepest_at(self, *self->roots, x - left, y - top);

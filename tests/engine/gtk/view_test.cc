@@ -197,6 +197,24 @@ TEST_F(ViewTest, TellsTheTextScaleAtStartAndOnEveryChange) {
   EXPECT_EQ(log(), "text_scale 1.50\ntext_scale 2.00\ntext_scale 1.00\n");
 }
 
+// Checks that GTK's own use of the view's accessible (it makes one for its focus tracking, with or without an
+// assistive technology) costs the library no semantics tree, and that the first read of what lies inside the
+// view asks for the tree, once.
+TEST_F(ViewTest, SemanticsStartOnlyOnceSomethingReadsInsideTheView) {
+  ASSERT_TRUE(spinUntil([] { return tb_testing_view_get_frames_drawn(view_) >= 1; }));
+  AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(view_));
+  ASSERT_NE(accessible, nullptr);
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+  EXPECT_EQ(atk_object_get_role(accessible), ATK_ROLE_PANEL);
+  EXPECT_EQ(log().find("semantics_enabled"), std::string::npos) << log();
+
+  EXPECT_EQ(atk_object_get_n_accessible_children(accessible), 1) << "the announcer, before the tree arrives";
+  EXPECT_TRUE(logged("semantics_enabled 1")) << log();
+  g_object_unref(atk_object_ref_accessible_child(accessible, 0));
+  const std::string text = log();
+  EXPECT_EQ(text.find("semantics_enabled"), text.rfind("semantics_enabled")) << "asked again:\n" << text;
+}
+
 // Checks that the library's cursor request lands on the view's window: the hand for a link, then the
 // desktop's default again.
 TEST_F(ViewTest, PutsTheLibrarysCursorOnTheViewsWindow) {

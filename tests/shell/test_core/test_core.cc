@@ -130,8 +130,10 @@ void metricsChanged(double width, double height, double scale) {
           std::to_string(static_cast<int>(height)) + "@" + std::to_string(static_cast<int>(scale)));
 }
 
-// The stand-in draws no controls, so it has no semantics to give.
-void semanticsEnabled(int) {}
+// The stand-in draws no controls, so it has no semantics to give; it only tells when it was asked for them.
+void semanticsEnabled(int enabled) {
+  logLine("semantics_enabled " + std::to_string(enabled));
+}
 
 int semanticsAction(uint64_t, TbSemanticsAction) {
   return 0;
