@@ -45,15 +45,17 @@ foreach(face ${faces})
   list(GET face 0 face_file)
   list(GET face 1 face_index)
   list(GET face 2 face_style)
-  # A variable font lists each named instance with the instance in the index's upper half; the cut keeps them.
+  # A face can be listed more than once: a variable font for each named instance (in the index's upper half;
+  # its cut keeps them all), or a second copy of a style elsewhere. The first of each is cut.
   math(EXPR face_number "${face_index} & 0xffff")
-  list(FIND face_sources "${face_file}|${face_number}" known)
-  if(NOT known EQUAL -1)
+  string(REPLACE " " "" face_style "${face_style}")
+  set(name ${family_file_name}-${face_style}.otf)
+  list(FIND face_sources "${face_file}|${face_number}" known_source)
+  list(FIND bundled_font_names "\"${name}\"" known_name)
+  if(NOT known_source EQUAL -1 OR NOT known_name EQUAL -1)
     continue()
   endif()
   list(APPEND face_sources "${face_file}|${face_number}")
-  string(REPLACE " " "" face_style "${face_style}")
-  set(name ${family_file_name}-${face_style}.otf)
   set(cut ${TOKBELL_BUNDLED_FONT_DIR}/${name})
   add_custom_command(OUTPUT ${cut}
                      COMMAND ${CMAKE_COMMAND} -E make_directory ${TOKBELL_BUNDLED_FONT_DIR}
