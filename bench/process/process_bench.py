@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Whole-process benchmark of tokbell against three baselines written for it, side by side on one display.
+"""Whole-process benchmark of tokbell against four baselines written for it, side by side on one display.
 
 Programs: a bare GTK 3 window painting tokbell's red; the same window drawing the woodblock with librsvg and the
 merit line with Pango in the CJK font; the home screen written with GTK's own widgets and two prerolled
-GStreamer players; and tokbell. Every program runs on the same warm Xvfb (-noreset, a warm-up client first,
+GStreamer players; the floor, the bare window set up as tokbell sets up its own (a non-unique GtkApplication on
+the session bus, the GL probe off, a drawing area added to the shown window and an empty library loaded); and
+tokbell. Every program runs on the same warm Xvfb (-noreset, a warm-up client first,
 so no run pays for the display's first-client work), with a private session bus and a private PulseAudio
 server with a null sink, in interleaved order within each run.
 
@@ -41,11 +43,14 @@ def build(workdir):
                               text=True).stdout.split()
     built = {}
     for name, modules in [("bare_window", ["gtk+-3.0"]), ("picture_text_window", ["gtk+-3.0", "librsvg-2.0"]),
-                          ("plain_widgets_home", ["gtk+-3.0", "gstreamer-1.0"]),
+                          ("plain_widgets_home", ["gtk+-3.0", "gstreamer-1.0"]), ("application_floor", ["gtk+-3.0"]),
                           ("first_pixel_watch", ["x11", "xdamage"])]:
         built[name] = os.path.join(workdir, name)
         subprocess.run(["cc", "-O2", os.path.join(HERE, name + ".c"), "-o", built[name]] + flags(*modules),
                        check=True)
+    built["empty_library"] = os.path.join(workdir, "libempty_library.so")
+    subprocess.run(["cc", "-O2", "-shared", "-fPIC", os.path.join(HERE, "empty_library.c"), "-o",
+                    built["empty_library"]], check=True)
     return built
 
 
@@ -230,6 +235,7 @@ def main():
                     ("pictures+text", [tools["picture_text_window"], os.path.join(ASSETS, "svg", "woodblock.svg")],
                      False),
                     ("plain widgets", [tools["plain_widgets_home"], ASSETS], True),
+                    ("floor", [tools["application_floor"], tools["empty_library"]], False),
                     ("tokbell", [tokbell], True)]
         # The display's first client loads what every later one finds ready; no measured run pays for it.
         measure("warm-up", programs[0][1], tools, environment, 0.1, False)
