@@ -109,21 +109,29 @@ std::map<std::string, ThreadUse> measure(Work work) {
 
 void printPerKnock(const char* title, const std::map<std::string, ThreadUse>& knocking,
                    const std::map<std::string, ThreadUse>& quiet, double knocking_s, double quiet_s) {
-  std::printf("%s, per knock (CPU above the quiet rate):\n", title);
-  double total = 0;
-  std::vector<std::pair<double, std::string>> rows;
+  std::printf("%s, per knock (CPU and wake-ups above the quiet rate):\n", title);
+  double total_ms = 0, total_wakeups = 0;
+  struct Row {
+    double ms, wakeups;
+    std::string role;
+  };
+  std::vector<Row> rows;
   for (const auto& [role, use] : knocking) {
     auto idle = quiet.find(role);
-    const double idle_ms = idle == quiet.end() ? 0 : idle->second.cpu_ms * knocking_s / quiet_s;
-    const double ms = (use.cpu_ms - idle_ms) / kKnocks;
-    total += ms;
-    rows.emplace_back(ms, role);
+    const bool seen = idle != quiet.end();
+    const double ms = (use.cpu_ms - (seen ? idle->second.cpu_ms * knocking_s / quiet_s : 0)) / kKnocks;
+    const double wakeups =
+        (use.switches - (seen ? idle->second.switches * knocking_s / quiet_s : 0)) / kKnocks;
+    total_ms += ms;
+    total_wakeups += wakeups;
+    rows.push_back({ms, wakeups, role});
   }
-  std::sort(rows.rbegin(), rows.rend());
-  for (const auto& [ms, role] : rows) {
-    if (ms >= 0.01 || ms <= -0.01) std::printf("  %-28s %6.2f ms\n", role.c_str(), ms);
+  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.ms > b.ms; });
+  for (const auto& row : rows) {
+    if (row.ms >= 0.01 || row.ms <= -0.01)
+      std::printf("  %-28s %6.2f ms  %5.1f wake-ups\n", row.role.c_str(), row.ms, row.wakeups);
   }
-  std::printf("  %-28s %6.2f ms\n", "all threads", total);
+  std::printf("  %-28s %6.2f ms  %5.1f wake-ups\n", "all threads", total_ms, total_wakeups);
 }
 
 void printWakeups(const char* title, const std::map<std::string, ThreadUse>& use, double seconds) {
