@@ -1,7 +1,6 @@
 // Decoding runs as fast as the decoder goes (an unsynchronised app sink); playing pushes references.
 #include "plugins/audio/native/decoded_clip.h"
 
-#include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 #include <sys/stat.h>
 
@@ -82,9 +81,7 @@ ClipDecoder::ClipDecoder(const std::string& name, const std::filesystem::path& f
     g_autoptr(GstCaps) caps = gst_caps_from_string(kClipCaps);
     g_object_set(sink.get(), "caps", caps, "sync", FALSE, nullptr);
     GstAppSinkCallbacks callbacks{};
-    callbacks.new_sample = [](GstAppSink* appsink, gpointer self) {
-      return new_sample_cb(GST_ELEMENT(appsink), self);
-    };
+    callbacks.new_sample = new_sample_cb;
     gst_app_sink_set_callbacks(GST_APP_SINK(sink.get()), &callbacks, this, nullptr);
     if (!gst_element_link(converter.get(), sink.get())) error = "cannot link the decoder to memory";
   }
@@ -110,9 +107,9 @@ ClipDecoder::~ClipDecoder() {
   if (caps_) gst_caps_unref(caps_);
 }
 
-GstFlowReturn ClipDecoder::new_sample_cb(GstElement* sink, gpointer self) {
+GstFlowReturn ClipDecoder::new_sample_cb(GstAppSink* sink, gpointer self) {
   auto* decoder = static_cast<ClipDecoder*>(self);
-  g_autoptr(GstSample) sample = gst_app_sink_pull_sample(GST_APP_SINK(sink));
+  g_autoptr(GstSample) sample = gst_app_sink_pull_sample(sink);
   if (!sample) return GST_FLOW_FLUSHING;
   std::lock_guard lock(decoder->mutex_);
   if (!decoder->caps_ && gst_sample_get_caps(sample))

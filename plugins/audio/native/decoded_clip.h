@@ -4,6 +4,7 @@
 // cache hands out the clip of a file again for as long as some player holds it and the file is unchanged.
 #pragma once
 
+#include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <sys/types.h>
 
@@ -46,7 +47,8 @@ class ClipDecoder {
   // Runs once on the main context: the clip, or null and why the file could not be decoded.
   using Done = std::function<void(ClipRef clip, const std::string& error)>;
 
-  // Starts decoding `file`; `done` may run inside this call when the decoding cannot start.
+  // Starts decoding `file`; `done` runs from the main loop, never inside this call, even when the decoding
+  // cannot start.
   ClipDecoder(const std::string& name, const std::filesystem::path& file, Done done);
   ClipDecoder(const ClipDecoder&) = delete;
   ClipDecoder& operator=(const ClipDecoder&) = delete;
@@ -54,7 +56,7 @@ class ClipDecoder {
   ~ClipDecoder();
 
  private:
-  static GstFlowReturn new_sample_cb(GstElement* sink, gpointer self);
+  static GstFlowReturn new_sample_cb(GstAppSink* sink, gpointer self);
   static gboolean bus_message_cb(GstBus* bus, GstMessage* message, gpointer self);
   void finish(ClipRef clip, const std::string& error);
 
