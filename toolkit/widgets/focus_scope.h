@@ -19,6 +19,7 @@ class FocusScope : public RenderWidget {
   std::vector<WidgetPtr> children() const override { return {child_}; }
   const std::function<void()>& onEscape() const { return on_escape_; }
   const std::function<void()>& onBack() const { return on_back_; }
+  std::unique_ptr<Element> createElement(WidgetPtr self) const override;
 
  private:
   std::function<void()> on_escape_;
