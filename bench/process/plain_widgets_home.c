@@ -1,7 +1,8 @@
 /* A baseline of the whole-process benchmark: tokbell's home screen the ordinary way, in GTK's own widgets. A
  * top bar with the merit line, a brand-red body with the woodblock picture in its middle, four picture
  * buttons at the bottom right, and two GStreamer players (the knock and the looping chant) prerolled at start
- * and sent to the desktop's default output. A press on the woodblock counts, knocks and starts the chant.
+ * and sent to the desktop's default output. A press on the woodblock counts, knocks, starts the chant and
+ * bounces the picture 10 pixels up and back over 100 ms, so a press repaints what one of tokbell repaints.
  * Usage: plain_widgets_home ASSET_DIR (the folder holding svg/ and music/) */
 #include <gst/gst.h>
 #include <gtk/gtk.h>
@@ -11,17 +12,20 @@ static GstElement* chant;
 static GtkWidget* merit;
 static long count;
 static gboolean chanting;
+static guint bounce_tick;
+static gint64 bounce_start; /* frame time of the bounce's first frame, 0 before it */
 
 static GstElement* player(const char* asset_dir, const char* sound) {
+  GstElement* pipeline =
+      gst_parse_launch("filesrc name=file ! decodebin ! audioconvert ! audioresample ! autoaudiosink", NULL);
+  if (!pipeline) return NULL;
+  /* Set on the element: the launch syntax does not unquote a shell-quoted path. */
   gchar* path = g_build_filename(asset_dir, "music", sound, NULL);
-  gchar* quoted = g_shell_quote(path);
-  gchar* description = g_strdup_printf(
-      "filesrc location=%s ! decodebin ! audioconvert ! audioresample ! autoaudiosink", quoted);
-  GstElement* pipeline = gst_parse_launch(description, NULL);
-  if (pipeline) gst_element_set_state(pipeline, GST_STATE_PAUSED);
-  g_free(description);
-  g_free(quoted);
+  GstElement* file = gst_bin_get_by_name(GST_BIN(pipeline), "file");
+  g_object_set(file, "location", path, NULL);
+  gst_object_unref(file);
   g_free(path);
+  gst_element_set_state(pipeline, GST_STATE_PAUSED);
   return pipeline;
 }
 
@@ -33,8 +37,23 @@ static gboolean bus_cb(GstBus* bus, GstMessage* message, gpointer data) {
   return TRUE;
 }
 
+/* Lifts the centred picture by half its bottom margin, whole pixels as margins are, and puts it back at the
+ * end. */
+static gboolean bounce_cb(GtkWidget* widget, GdkFrameClock* clock, gpointer data) {
+  (void)data;
+  const gint64 now = gdk_frame_clock_get_frame_time(clock);
+  if (bounce_start == 0) bounce_start = now;
+  const double progress = (double)(now - bounce_start) / 100000.0;
+  if (progress >= 1) {
+    gtk_widget_set_margin_bottom(widget, 0);
+    bounce_tick = 0;
+    return G_SOURCE_REMOVE;
+  }
+  gtk_widget_set_margin_bottom(widget, (int)(2 * 10 * progress + 0.5));
+  return G_SOURCE_CONTINUE;
+}
+
 static gboolean pressed_cb(GtkWidget* widget, GdkEventButton* event, gpointer data) {
-  (void)widget;
   (void)event;
   (void)data;
   gchar* text = g_strdup_printf("当前功德: %ld", ++count);
@@ -48,6 +67,8 @@ static gboolean pressed_cb(GtkWidget* widget, GdkEventButton* event, gpointer da
     chanting = TRUE;
     gst_element_set_state(chant, GST_STATE_PLAYING);
   }
+  bounce_start = 0;
+  if (!bounce_tick) bounce_tick = gtk_widget_add_tick_callback(widget, bounce_cb, NULL, NULL);
   return TRUE;
 }
 

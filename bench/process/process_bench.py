@@ -3,17 +3,18 @@
 
 Programs: a bare GTK 3 window painting tokbell's red; the same window drawing the woodblock with librsvg and the
 merit line with Pango in the CJK font; the home screen written with GTK's own widgets and two prerolled
-GStreamer players; the floor, the bare window set up as tokbell sets up its own (a non-unique GtkApplication on
-the session bus, the GL probe off, a drawing area added to the shown window and an empty library loaded); and
-tokbell. Every program runs on the same warm Xvfb (-noreset, a warm-up client first,
-so no run pays for the display's first-client work), with a private session bus and a private PulseAudio
-server with a null sink, in interleaved order within each run.
+GStreamer players, whose press counts, knocks, starts the chant and bounces the woodblock as tokbell's does (so
+its CPU per press is the floor of the same repaint the ordinary way); the floor, the bare window set up as
+tokbell sets up its own (a non-unique GtkApplication on the session bus, the GL probe off, a drawing area added
+to the shown window and an empty library loaded); and tokbell. Every program runs on the same warm Xvfb
+(-noreset, a warm-up client first, so no run pays for the display's first-client work), with a private session
+bus and a private PulseAudio server with a null sink, in interleaved order within each run.
 
 For each program and run: time from exec to the first frame that shows the body's red (taken from the X
 server's damage events), peak resident memory after five presses on the woodblock, CPU in an idle period,
 and CPU per press above the steady state after a first press (which starts the looping chant, so the chant's
-playback is not counted as the presses' work); for tokbell also frames per bounce (one offset line per frame drawn while it
-bounces). Prints every run, then medians with spreads and tokbell's ratio to each baseline. Prints figures;
+playback is not counted as the presses' work), in all and on the main thread alone; for tokbell also frames per
+bounce (one offset line per frame drawn while it bounces). Prints every run, then medians with spreads and tokbell's ratio to each baseline. Prints figures;
 never fails on them.
 """
 import argparse
@@ -113,10 +114,11 @@ def wait_for(condition, limit):
     return None
 
 
-def cpu_seconds(pid):
-    """CPU time of all the process's threads so far, at the scheduler's nanosecond resolution."""
+def cpu_seconds(pid, main_thread_only=False):
+    """CPU time of all the process's threads (or of its main thread) so far, at the scheduler's nanosecond
+    resolution."""
     total = 0
-    for task in os.listdir(f"/proc/{pid}/task"):
+    for task in [str(pid)] if main_thread_only else os.listdir(f"/proc/{pid}/task"):
         try:
             with open(f"/proc/{pid}/task/{task}/schedstat") as stat:
                 total += int(stat.read().split()[0])
@@ -178,16 +180,22 @@ def measure(name, command, tools, environment, seconds, presses):
 
             press()  # starts the chant, which then plays on
             before = cpu_seconds(process.pid)
+            main_before = cpu_seconds(process.pid, True)
             time.sleep(seconds)
             playing_rate = (cpu_seconds(process.pid) - before) / seconds
+            main_playing_rate = (cpu_seconds(process.pid, True) - main_before) / seconds
             result["playing_cpu_pct"] = 100 * playing_rate
             printed_before = open(output_path).read().splitlines()
             before = cpu_seconds(process.pid)
+            main_before = cpu_seconds(process.pid, True)
             began = time.monotonic()
             for _ in range(PRESSES - 1):
                 press()
-            spent = cpu_seconds(process.pid) - before - playing_rate * (time.monotonic() - began)
+            took = time.monotonic() - began
+            spent = cpu_seconds(process.pid) - before - playing_rate * took
+            main_spent = cpu_seconds(process.pid, True) - main_before - main_playing_rate * took
             result["cpu_per_press_ms"] = 1000 * spent / (PRESSES - 1)
+            result["main_cpu_per_press_ms"] = 1000 * main_spent / (PRESSES - 1)
             printed = open(output_path).read().splitlines()[len(printed_before):]
             bounces = printed.count(BOUNCE_END)
             if bounces:
@@ -250,7 +258,8 @@ def main():
                 extra = ""
                 if "cpu_per_press_ms" in measured:
                     extra += (f"  after first press {measured['playing_cpu_pct']:5.2f} %"
-                              f"  cpu/press {measured['cpu_per_press_ms']:6.2f} ms")
+                              f"  cpu/press {measured['cpu_per_press_ms']:6.2f} ms"
+                              f" (main thread {measured['main_cpu_per_press_ms']:6.2f} ms)")
                 if "frames_per_bounce" in measured:
                     extra += (f"  frames/bounce {measured['frames_per_bounce']:4.1f}"
                               f"  bounces/press {measured['bounces_per_press']:3.1f}")
@@ -263,6 +272,7 @@ def main():
                 ("CPU in idle period, % of a core", "idle_cpu_pct"),
                 ("CPU after the first press, % of a core", "playing_cpu_pct"),
                 ("CPU per later press, ms", "cpu_per_press_ms"),
+                ("  of it the main thread, ms", "main_cpu_per_press_ms"),
                 ("frames per bounce", "frames_per_bounce")]
         names = [name for name, _, _ in programs]
         print(f"{'':36}" + "".join(f"{name:>24}" for name in names))
