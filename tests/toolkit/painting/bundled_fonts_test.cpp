@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "tests/support/command.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/painting/text.h"
@@ -42,11 +44,18 @@ struct Probe {
   bool read_system_config = false;
 };
 
-Probe probe(const fs::path& data, int weight, const std::string& text) {
+// Root reads files whatever their mode: a probe that must meet an unreadable file runs as nobody.
+std::vector<std::string> unprivileged() {
+  if (geteuid() != 0) return {};
+  return {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+}
+
+Probe probe(const fs::path& data, int weight, const std::string& text, bool as_user = false) {
+  std::vector<std::string> argv = as_user ? unprivileged() : std::vector<std::string>{};
+  for (const std::string& arg : {std::string(TEXT_PROBE), data.string(), std::to_string(weight), text})
+    argv.push_back(arg);
   // fontconfig names each configuration file it reads on standard output, the probe reports on stderr.
-  const tbtest::CommandResult run =
-      tbtest::runCommand({TEXT_PROBE, data.string(), std::to_string(weight), text},
-                         tbtest::Environment().set("FC_DEBUG", "1024"));
+  const tbtest::CommandResult run = tbtest::runCommand(argv, tbtest::Environment().set("FC_DEBUG", "1024"));
   Probe seen;
   seen.output = run.errors + run.output;
   seen.read_system_config = run.output.find("Loading config file") != std::string::npos;
@@ -97,8 +106,9 @@ TEST(BundledFonts, TextWithAnotherCharacterIsSetInTheSystemsFonts) {
   for (const auto& file : seen.runs) EXPECT_FALSE(isIn(file, kBundledFonts)) << file;
 }
 
-// Checks that without the whole set of bundled faces every text is set in the system's fonts and drawn in
-// full: a bold text is never set in the regular face that is left.
+// Checks that without the whole set of bundled faces (one missing, not a font, or unreadable to the user)
+// every text is set in the system's fonts and drawn in full: a bold text is never set in the regular face
+// that is left.
 TEST(BundledFonts, IncompleteBundleFallsBackToTheSystemsFonts) {
   const std::string bold = bundledFaceFor(700);
   ASSERT_FALSE(bold.empty());
@@ -106,11 +116,13 @@ TEST(BundledFonts, IncompleteBundleFallsBackToTheSystemsFonts) {
     const char* what;
     bool keep_bold;
     std::string bold_content;  // written over the bold face when not empty
+    bool bold_unreadable = false;
   };
   const Case cases[] = {
       {"no font folder", false, ""},
       {"bold face missing", false, ""},
       {"bold face not a font", true, "not a font\n"},
+      {"bold face unreadable", true, "", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -125,7 +137,16 @@ TEST(BundledFonts, IncompleteBundleFallsBackToTheSystemsFonts) {
         std::ofstream(data / "fonts" / bold, std::ios::trunc) << c.bold_content;
       }
     }
-    const Probe seen = probe(data.path(), 700, kProgramText);
+    if (c.bold_unreadable) {
+      // Everything else stays readable to the user the probe runs as.
+      fs::permissions(data.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+      fs::permissions(data / "fonts", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+      for (const auto& entry : fs::directory_iterator(data / "fonts"))
+        fs::permissions(entry.path(), entry.path().filename() == bold
+                                          ? fs::perms::none
+                                          : fs::perms::owner_read | fs::perms::others_read);
+    }
+    const Probe seen = probe(data.path(), 700, kProgramText, c.bold_unreadable);
     EXPECT_EQ(seen.unknown, 0);
     EXPECT_GT(seen.ink, 200);
     ASSERT_FALSE(seen.runs.empty()) << seen.output;
