@@ -2,15 +2,11 @@
 
 #include <dlfcn.h>
 
+#include "toolkit/foundation/shared_library.h"
+
 namespace tk {
 
 namespace {
-
-template <class Function>
-bool resolve(void* library, const char* name, Function& into) {
-  into = reinterpret_cast<Function>(dlsym(library, name));
-  return into != nullptr;
-}
 
 struct Opened {
   RsvgApi api{};
@@ -25,8 +21,8 @@ Opened open() {
     opened.error = dlerror();
     return opened;
   }
-  opened.complete = resolve(library, "rsvg_handle_new_from_file", opened.api.new_from_file) &&
-                    resolve(library, "rsvg_handle_render_document", opened.api.render_document);
+  opened.complete = resolveSymbol(library, "rsvg_handle_new_from_file", opened.api.new_from_file) &&
+                    resolveSymbol(library, "rsvg_handle_render_document", opened.api.render_document);
   if (!opened.complete) opened.error = std::string(TOKBELL_RSVG_SONAME) + " lacks an entry point it needs";
   // Never closed: the handles made with it live until exit.
   return opened;

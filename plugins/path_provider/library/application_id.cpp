@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "toolkit/foundation/shared_library.h"
+
 namespace tokbell {
 
 namespace {
@@ -39,9 +41,11 @@ std::optional<std::string> ApplicationIdQuery::get() {
 std::optional<std::string> ApplicationIdQuery::askGio() const {
   LibraryHandle gio = openFirst(gio_library_names_);
   if (!gio) return std::nullopt;
-  auto get_default = reinterpret_cast<GetDefaultApplicationFn>(dlsym(gio.get(), "g_application_get_default"));
-  auto get_id = reinterpret_cast<GetApplicationIdFn>(dlsym(gio.get(), "g_application_get_application_id"));
-  if (get_default == nullptr || get_id == nullptr) return std::nullopt;
+  GetDefaultApplicationFn get_default = nullptr;
+  GetApplicationIdFn get_id = nullptr;
+  if (!tk::resolveSymbol(gio.get(), "g_application_get_default", get_default) ||
+      !tk::resolveSymbol(gio.get(), "g_application_get_application_id", get_id))
+    return std::nullopt;
   void* application = get_default();
   if (application == nullptr) return std::nullopt;
   const char* id = get_id(application);
