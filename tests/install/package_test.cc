@@ -145,7 +145,7 @@ TEST_F(Package, NamesItselfAndWhatItNeedsAtRunTime) {
       if (group == wanted) return true;
     return false;
   };
-  // Loaded at run time: decodebin and the converters, the MP3 decoder, an output sink, the CJK font, libcurl,
+  // Loaded at run time: the converters, the MP3 parser and decoder, an output sink, the CJK font, libcurl,
   // librsvg for a replaced picture, GDK's SVG image loader.
   for (const std::set<std::string>& loaded :
        std::vector<std::set<std::string>>{{"gstreamer1.0-plugins-base"},
