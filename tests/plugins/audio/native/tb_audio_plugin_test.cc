@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -394,8 +395,8 @@ TEST_F(AudioPluginTest, ASoundFileChangedOnDiskIsDecodedAgain) {
 
 // Checks that an MP3, the format of the app's own sounds, plays once and loops like the WAV tests.
 TEST_F(AudioPluginTest, Mp3SoundPlaysAndLoops) {
-  if (!sounds::encodeMp3(sounds::assetPath(bundle.path(), "music/short.wav"),
-                         sounds::assetPath(bundle.path(), "music/short.mp3"))) {
+  if (!sounds::encodeSound(sounds::assetPath(bundle.path(), "music/short.wav"),
+                           sounds::assetPath(bundle.path(), "music/short.mp3"), "lamemp3enc")) {
     GTEST_SKIP() << "no MP3 encoder to make the test sound with";
   }
   for (const char* latency : {"low", "high"}) {
@@ -414,6 +415,56 @@ TEST_F(AudioPluginTest, Mp3SoundPlaysAndLoops) {
     ASSERT_TRUE(answeredOk(command(method::kResume, looping)));
     ASSERT_TRUE(spinUntil([&] { return restarts(tap->rendered(looping)).size() >= 2; }));
     EXPECT_EQ(rig->stateOf(looping), "playing");
+  }
+}
+
+// An ID3v2.3 tag holding only a title, as tagging tools put in front of an MP3.
+std::string id3Tag(const std::string& title) {
+  const std::string text = std::string(1, '\0') + title;  // ISO-8859-1
+  std::string frame = "TIT2";
+  for (int shift : {24, 16, 8, 0}) frame.push_back(static_cast<char>((text.size() >> shift) & 0xff));
+  frame += std::string(2, '\0') + text;
+  std::string tag = "ID3\x03";
+  tag += std::string(2, '\0');
+  for (int shift : {21, 14, 7, 0}) tag.push_back(static_cast<char>((frame.size() >> shift) & 0x7f));
+  return tag + frame;
+}
+
+struct ContainedSoundCase {
+  const char* name;
+  const char* encoder;
+  const char* path;
+  bool tagged;  // an ID3 tag goes in front of the encoded file
+};
+
+// Checks that sounds whose decoding needs a demuxer (a container's, or a tag's in front of the stream) before
+// their parser and decoder play whole: each plays once to about its length, from 0.
+TEST_F(AudioPluginTest, SoundsInAContainerOrBehindATagPlayWhole) {
+  const ContainedSoundCase cases[] = {
+      {"Ogg Vorbis", "vorbisenc ! oggmux", "music/short.ogg", false},
+      {"FLAC", "flacenc", "music/short.flac", false},
+      {"MP3 behind an ID3 tag", "lamemp3enc", "music/tagged.mp3", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = sounds::assetPath(bundle.path(), c.path);
+    if (!sounds::encodeSound(sounds::assetPath(bundle.path(), "music/short.wav"), file, c.encoder)) {
+      ADD_FAILURE() << "cannot encode with " << c.encoder;
+      continue;
+    }
+    if (c.tagged) {
+      std::ifstream in(file, std::ios::binary);
+      const std::string encoded{std::istreambuf_iterator<char>(in), {}};
+      sounds::writeAsset(bundle.path(), c.path, id3Tag("Knock") + encoded);
+    }
+    const std::string id = readyPlayer(c.path);
+    ASSERT_TRUE(answeredOk(command(method::kResume, id)));
+    ASSERT_TRUE(rig->waitForState(id, "completed"));
+    const auto buffers = tap->rendered(id);
+    ASSERT_FALSE(buffers.empty());
+    EXPECT_EQ(buffers.front().pts, 0u);
+    // Lossy encoders pad a little at the ends.
+    EXPECT_NEAR(double(endOf(buffers.back())), double(250 * kMs), double(60 * kMs));
   }
 }
 

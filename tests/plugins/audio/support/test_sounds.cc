@@ -53,16 +53,18 @@ std::string sineWave(std::chrono::milliseconds length, double frequency_hz) {
   return wav;
 }
 
-bool encodeMp3(const std::filesystem::path& wav, const std::filesystem::path& mp3) {
-  const char* description = "filesrc name=in ! wavparse ! audioconvert ! lamemp3enc ! filesink name=out";
+bool encodeSound(const std::filesystem::path& wav, const std::filesystem::path& out,
+                 const std::string& encoder) {
+  const std::string description =
+      "filesrc name=in ! wavparse ! audioconvert ! " + encoder + " ! filesink name=out";
   g_autoptr(GError) error = nullptr;
   g_autoptr(GstElement) pipeline =
-      gst_parse_launch_full(description, nullptr, GST_PARSE_FLAG_FATAL_ERRORS, &error);
+      gst_parse_launch_full(description.c_str(), nullptr, GST_PARSE_FLAG_FATAL_ERRORS, &error);
   if (!pipeline || error) return false;
   g_autoptr(GstElement) in = gst_bin_get_by_name(GST_BIN(pipeline), "in");
-  g_autoptr(GstElement) out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+  g_autoptr(GstElement) sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
   g_object_set(in, "location", wav.c_str(), nullptr);
-  g_object_set(out, "location", mp3.c_str(), nullptr);
+  g_object_set(sink, "location", out.c_str(), nullptr);
   gst_element_set_state(pipeline, GST_STATE_PLAYING);
   g_autoptr(GstBus) bus = gst_element_get_bus(pipeline);
   g_autoptr(GstMessage) end = gst_bus_timed_pop_filtered(

@@ -19,9 +19,10 @@ void writeAsset(const std::filesystem::path& bundle, const std::string& relative
 // The bytes of a mono 16-bit PCM WAV holding a quiet sine tone of `length`.
 std::string sineWave(std::chrono::milliseconds length, double frequency_hz = 440.0);
 
-// Encodes the WAV `wav` as an MP3 `mp3` with GStreamer's LAME encoder; false when that is not installed or
-// fails.
-bool encodeMp3(const std::filesystem::path& wav, const std::filesystem::path& mp3);
+// Encodes the WAV `wav` into `out` with the GStreamer elements `encoder` (as gst-launch writes them, say
+// "lamemp3enc" or "vorbisenc ! oggmux"); false when one is not installed or encoding fails.
+bool encodeSound(const std::filesystem::path& wav, const std::filesystem::path& out,
+                 const std::string& encoder);
 
 // A well-formed AMR-NB stream: GStreamer recognises it, but has no decoder for it without extra plugins.
 std::string amrStream(int frames = 50);
