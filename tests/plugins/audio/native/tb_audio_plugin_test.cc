@@ -485,7 +485,7 @@ TEST_F(AudioPluginTest, UnplayableSoundsAreRefusedAndSurvived) {
       {"missing file", "music/absent.mp3", "no sound file"},
       {"a folder", "music", "no sound file"},
       {"not a sound", "music/text.wav", ""},
-      {"missing decoder", "music/speech.amr", "decoder"},
+      {"missing decoder", "music/speech.amr", "audio/AMR"},  // names the type it has no decoder for
       {"climbs out of the bundle", "../outside.wav", "leaves the asset bundle"},
       {"absolute path", "/etc/hostname", "leaves the asset bundle"},
       {"empty path", "", "leaves the asset bundle"},
