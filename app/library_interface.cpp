@@ -3,8 +3,8 @@
 
 #include "app/main.h"
 #include "tokbell_engine/tb_export.h"
-#include "toolkit/binding/host.h"
-#include "toolkit/widgets/binding.h"
+#include "toolkit/binding/widgets_binding.h"
+#include "toolkit/host/host.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "app/about.h"
 #include "app/brand.h"
 #include "app/home/my_home_page.h"
+#include "toolkit/binding/widgets_binding.h"
 #include "toolkit/material/material_app.h"
-#include "toolkit/widgets/binding.h"
 
 namespace tokbell {
 

@@ -13,9 +13,9 @@
 #include "plugins/path_provider/library/path_provider.h"
 #include "plugins/preferences/library/preference_store.h"
 #include "tests/support/temp_dir.h"
+#include "toolkit/binding/widgets_binding.h"
 #include "toolkit/semantics/semantics_tree.h"
 #include "toolkit/testing/headless_host.h"
-#include "toolkit/widgets/binding.h"
 
 using tk::testing::HeadlessHost;
 using tk::testing::kFrameInterval;

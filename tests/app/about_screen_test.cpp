@@ -14,9 +14,9 @@
 #include "tests/plugins/http/scripted_https_server.h"
 #include "tests/support/channel_recorder.h"
 #include "tokbell/web_addresses.h"
+#include "toolkit/binding/widgets_binding.h"
 #include "toolkit/material/dialog.h"
 #include "toolkit/material/navigator.h"
-#include "toolkit/widgets/binding.h"
 
 namespace tokbell::testing {
 namespace {

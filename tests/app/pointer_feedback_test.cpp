@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "tests/app/app_fixture.h"
+#include "toolkit/binding/widgets_binding.h"
 #include "toolkit/material/ink_well.h"
 #include "toolkit/material/scaffold_messenger.h"
 #include "toolkit/painting/svg_picture.h"
 #include "toolkit/theme/theme.h"
-#include "toolkit/widgets/binding.h"
 
 namespace tokbell::testing {
 namespace {

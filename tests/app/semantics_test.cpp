@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/app_fixture.h"
-#include "toolkit/widgets/binding.h"
+#include "toolkit/binding/widgets_binding.h"
 
 namespace tokbell::testing {
 namespace {

@@ -1,7 +1,7 @@
 // Tickers listen to the binding's frames, which come from the host's frame clock.
 #include "toolkit/animation/ticker.h"
 
-#include "toolkit/widgets/binding.h"
+#include "toolkit/binding/widgets_binding.h"
 
 namespace tk {
 

@@ -1,8 +1,8 @@
 // Tap regions: presses, and the focus ring of keyboard use.
 #include "toolkit/gestures/tap_region.h"
 
+#include "toolkit/binding/widgets_binding.h"
 #include "toolkit/layout/decorated_box.h"
-#include "toolkit/widgets/binding.h"
 
 namespace tk {
 

@@ -2,6 +2,7 @@
 // bottom strip keeps its height at text scale 1 and grows with the desktop's text scale.
 #include "toolkit/material/app_bar.h"
 
+#include "toolkit/binding/widgets_binding.h"
 #include "toolkit/layout/align.h"
 #include "toolkit/layout/decorated_box.h"
 #include "toolkit/layout/flex.h"
@@ -9,7 +10,6 @@
 #include "toolkit/painting/text.h"
 #include "toolkit/semantics/semantics.h"
 #include "toolkit/theme/theme.h"
-#include "toolkit/widgets/binding.h"
 #include "toolkit/widgets/render_widget.h"
 
 namespace tk {

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "toolkit/binding/widgets_binding.h"
 #include "toolkit/gestures/tap_region.h"
 #include "toolkit/layout/decorated_box.h"
 #include "toolkit/layout/single_child.h"
 #include "toolkit/theme/theme.h"
-#include "toolkit/widgets/binding.h"
 
 namespace tk {
 

@@ -8,9 +8,9 @@
 
 #include <pango/pangocairo.h>
 
+#include "toolkit/binding/widgets_binding.h"
 #include "toolkit/layout/decorated_box.h"
 #include "toolkit/painting/text.h"
-#include "toolkit/widgets/binding.h"
 
 namespace tk {
 

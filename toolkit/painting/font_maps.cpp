@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "toolkit/binding/host.h"
+#include "toolkit/host/host.h"
 
 namespace tk {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <tuple>
 
-#include "toolkit/binding/host.h"
+#include "toolkit/host/host.h"
 #include "toolkit/painting/picture_drawing.h"
 #include "toolkit/painting/rsvg_library.h"
 

@@ -9,8 +9,8 @@
 #include <list>
 #include <utility>
 
+#include "toolkit/binding/widgets_binding.h"
 #include "toolkit/painting/font_maps.h"
-#include "toolkit/widgets/binding.h"
 
 namespace tk {
 

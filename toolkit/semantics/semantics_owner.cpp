@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "toolkit/binding/host.h"
+#include "toolkit/host/host.h"
 
 namespace tk {
 

@@ -5,9 +5,9 @@
 #include <iostream>
 #include <utility>
 
-#include "toolkit/binding/host.h"
+#include "toolkit/binding/widgets_binding.h"
+#include "toolkit/host/host.h"
 #include "toolkit/painting/text.h"
-#include "toolkit/widgets/binding.h"
 
 namespace tk::testing {
 

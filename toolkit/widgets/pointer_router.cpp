@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "toolkit/binding/host.h"
+#include "toolkit/host/host.h"
 #include "toolkit/widgets/tap_target.h"
 
 namespace tk {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "toolkit/widgets/binding.h"
+#include "toolkit/binding/widgets_binding.h"
 
 namespace tk {
 

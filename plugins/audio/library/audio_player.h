@@ -15,7 +15,7 @@
 
 #include "plugins/audio/audio_protocol.h"
 #include "toolkit/async/future.h"
-#include "toolkit/binding/method_channel.h"
+#include "toolkit/host/method_channel.h"
 
 namespace tokbell {
 

@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "plugins/link_opener/protocol/link_opener_protocol.h"
-#include "toolkit/binding/host.h"
-#include "toolkit/binding/method_channel.h"
+#include "toolkit/host/host.h"
+#include "toolkit/host/method_channel.h"
 
 namespace tokbell {
 

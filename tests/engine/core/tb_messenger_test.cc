@@ -5,7 +5,7 @@
 
 #include "engine/codec/method_codec.h"
 #include "tests/support/channel_recorder.h"
-#include "toolkit/binding/method_channel.h"
+#include "toolkit/host/method_channel.h"
 #include "toolkit/testing/headless_host.h"
 
 namespace {

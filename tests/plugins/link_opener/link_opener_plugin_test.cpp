@@ -12,7 +12,7 @@
 #include "plugins/link_opener/protocol/link_opener_protocol.h"
 #include "tests/support/future_wait.h"
 #include "tests/support/temp_dir.h"
-#include "toolkit/binding/method_channel.h"
+#include "toolkit/host/method_channel.h"
 #include "toolkit/testing/headless_host.h"
 
 namespace tokbell {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/binding/widgets_binding.h"
 #include "toolkit/layout/align.h"
 #include "toolkit/layout/decorated_box.h"
 #include "toolkit/layout/padding.h"
@@ -15,7 +16,6 @@
 #include "toolkit/layout/translate.h"
 #include "toolkit/painting/svg_picture.h"
 #include "toolkit/testing/headless_host.h"
-#include "toolkit/widgets/binding.h"
 
 namespace tk {
 namespace {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/binding/widgets_binding.h"
 #include "toolkit/gestures/tap_region.h"
 #include "toolkit/layout/flex.h"
 #include "toolkit/layout/padding.h"
@@ -11,7 +12,6 @@
 #include "toolkit/painting/text.h"
 #include "toolkit/semantics/semantics.h"
 #include "toolkit/testing/headless_host.h"
-#include "toolkit/widgets/binding.h"
 
 namespace tk {
 namespace {

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/binding/widgets_binding.h"
 #include "toolkit/layout/decorated_box.h"
 #include "toolkit/layout/flex.h"
 #include "toolkit/layout/sized_box.h"
 #include "toolkit/painting/opacity.h"
 #include "toolkit/painting/text.h"
 #include "toolkit/testing/headless_host.h"
-#include "toolkit/widgets/binding.h"
 
 namespace tk {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
+#include "toolkit/binding/widgets_binding.h"
 #include "toolkit/layout/decorated_box.h"
 #include "toolkit/testing/headless_host.h"
-#include "toolkit/widgets/binding.h"
 
 namespace tk {
 namespace {

@@ -1,7 +1,7 @@
 // Tasks cross the C seam as heap-held std::functions, released by the host when done.
-#include "toolkit/binding/host_loop.h"
+#include "toolkit/host/host_loop.h"
 
-#include "toolkit/binding/host.h"
+#include "toolkit/host/host.h"
 
 namespace tk {
 

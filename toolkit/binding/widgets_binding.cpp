@@ -1,6 +1,6 @@
 // Wires the parts together: builds ask for frames, unmounting clears input state, focus changes reach
 // the semantics tree.
-#include "toolkit/widgets/binding.h"
+#include "toolkit/binding/widgets_binding.h"
 
 #include <cassert>
 #include <functional>
@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/binding/host.h"
-#include "toolkit/binding/host_loop.h"
+#include "toolkit/host/host.h"
+#include "toolkit/host/host_loop.h"
 #include "toolkit/semantics/semantics_tree.h"
 #include "toolkit/widgets/tap_target.h"
 

@@ -1,5 +1,5 @@
 // The attached host: one per process.
-#include "toolkit/binding/host.h"
+#include "toolkit/host/host.h"
 
 #include <cassert>
 

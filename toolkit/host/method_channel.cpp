@@ -1,10 +1,10 @@
 // Calls go out through the host's messenger; replies come back as later tasks.
-#include "toolkit/binding/method_channel.h"
+#include "toolkit/host/method_channel.h"
 
 #include <string_view>
 
 #include "engine/codec/method_codec.h"
-#include "toolkit/binding/host.h"
+#include "toolkit/host/host.h"
 
 namespace tk {
 
