@@ -1,8 +1,9 @@
-// Element lifecycle, child reconciliation and the composite elements.
-#include "toolkit/widgets/framework.h"
+// Element lifecycle and child reconciliation.
+#include "toolkit/widgets/element.h"
 
 #include <cassert>
 #include <map>
+#include <string>
 
 #include "toolkit/widgets/build_owner.h"
 
@@ -120,99 +121,6 @@ std::vector<std::unique_ptr<Element>> Element::updateChildren(std::vector<std::u
   for (auto& [key, child] : keyed) child->unmount();
   for (; next_unkeyed < unkeyed.size(); ++next_unkeyed) unkeyed[next_unkeyed]->unmount();
   return result;
-}
-
-std::unique_ptr<Element> StatelessWidget::createElement(WidgetPtr self) const {
-  struct StatelessElement final : ComponentElement {
-    using ComponentElement::ComponentElement;
-    WidgetPtr build() override { return static_cast<const StatelessWidget&>(widget()).build(*this); }
-  };
-  return std::make_unique<StatelessElement>(std::move(self));
-}
-
-void ComponentElement::mount(Element* parent) {
-  Element::mount(parent);
-  rebuild();
-}
-
-void ComponentElement::update(WidgetPtr widget) {
-  Element::update(std::move(widget));
-  forceRebuild();
-}
-
-void ComponentElement::unmount() {
-  Element::unmount();
-  child_.reset();
-}
-
-void ComponentElement::performRebuild() {
-  WidgetPtr built = build();
-  assert(built && "build() must return a widget");
-  child_ = updateChild(std::move(child_), built);
-}
-
-void ComponentElement::visitChildren(const std::function<void(Element&)>& visitor) {
-  if (child_) visitor(*child_);
-}
-
-Size ComponentElement::layout(const BoxConstraints& constraints) {
-  Size size = child_ ? child_->layout(constraints) : constraints.smallest();
-  if (child_) child_->setOffset({0, 0});
-  setSize(size);
-  return size;
-}
-
-void ComponentElement::paint(cairo_t* cr, Offset origin) {
-  if (child_) child_->paint(cr, origin + child_->offset());
-}
-
-bool ComponentElement::hitTest(Offset position, HitTestResult& result) {
-  return child_ && child_->hitTest(position - child_->offset(), result);
-}
-
-BuildContext& State::context() const {
-  assert(element_ && "context() of a State that is not mounted");
-  return *element_;
-}
-
-void State::setState(const std::function<void()>& change) {
-  assert(element_ && "setState() on a State that is not mounted (dispose() ran, or setUp() has not)");
-  change();
-  element_->markNeedsBuild();
-}
-
-std::unique_ptr<Element> StatefulWidget::createElement(WidgetPtr self) const {
-  return std::make_unique<StatefulElement>(std::move(self));
-}
-
-StatefulElement::StatefulElement(WidgetPtr widget)
-    : ComponentElement(widget), state_(static_cast<const StatefulWidget&>(*widget).createState()) {
-  state_->widget_ = widgetPtr();
-}
-
-void StatefulElement::mount(Element* parent) {
-  state_->element_ = this;
-  Element::mount(parent);
-  state_->setUp();
-  rebuild();
-}
-
-void StatefulElement::update(WidgetPtr widget) {
-  WidgetPtr old = widgetPtr();
-  Element::update(std::move(widget));
-  state_->widget_ = widgetPtr();
-  state_->didUpdateWidget(*old);
-  forceRebuild();
-}
-
-void StatefulElement::unmount() {
-  ComponentElement::unmount();
-  state_->dispose();
-  state_->element_ = nullptr;
-}
-
-WidgetPtr StatefulElement::build() {
-  return state_->build(*this);
 }
 
 }  // namespace tk

@@ -1,0 +1,43 @@
+// The state is created with the element, set up at mount and disposed at unmount.
+#include "toolkit/widgets/stateful_widget.h"
+
+#include <memory>
+#include <utility>
+
+namespace tk {
+
+std::unique_ptr<Element> StatefulWidget::createElement(WidgetPtr self) const {
+  return std::make_unique<StatefulElement>(std::move(self));
+}
+
+StatefulElement::StatefulElement(WidgetPtr widget)
+    : ComponentElement(widget), state_(static_cast<const StatefulWidget&>(*widget).createState()) {
+  state_->widget_ = widgetPtr();
+}
+
+void StatefulElement::mount(Element* parent) {
+  state_->element_ = this;
+  Element::mount(parent);
+  state_->setUp();
+  rebuild();
+}
+
+void StatefulElement::update(WidgetPtr widget) {
+  WidgetPtr old = widgetPtr();
+  Element::update(std::move(widget));
+  state_->widget_ = widgetPtr();
+  state_->didUpdateWidget(*old);
+  forceRebuild();
+}
+
+void StatefulElement::unmount() {
+  ComponentElement::unmount();
+  state_->dispose();
+  state_->element_ = nullptr;
+}
+
+WidgetPtr StatefulElement::build() {
+  return state_->build(*this);
+}
+
+}  // namespace tk
