@@ -27,7 +27,6 @@ class PointerTracker {
   std::optional<TbPointerEvent> leave(const GdkEventCrossing& event);
   // Another client or widget took the pointer: the press in progress is cancelled.
   std::optional<TbPointerEvent> grabBroken();
-  int pressedButton() const { return pressed_button_; }
 
  private:
   int pressed_button_ = 0;  // 0 when no press is in progress

@@ -47,7 +47,6 @@ class WidgetsBinding {
   // An element that was painted leaves the view: its rectangle is repainted in the next frame.
   void addDamage(Rect rect) { removed_.push_back(rect); }
   Size viewSize() const { return view_size_; }
-  double deviceScale() const { return device_scale_; }
   void setViewMetrics(Size size, double device_scale);
   // The desktop's text scale: text sizes are multiplied by it, pictures keep theirs. A change rebuilds all.
   double textScale() const { return text_scale_; }

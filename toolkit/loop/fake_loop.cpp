@@ -75,15 +75,6 @@ void FakeLoop::runTasks(bool wait_for_handbacks) {
   }
 }
 
-bool FakeLoop::nextTimerDue(TimePoint* due) const {
-  bool found = false;
-  for (const auto& [id, timer] : timers_) {
-    if (!found || timer.due < *due) *due = timer.due;
-    found = true;
-  }
-  return found;
-}
-
 bool FakeLoop::runOneTimer(TimePoint limit) {
   // Earliest due first; among equals the one started first (lowest id).
   auto earliest = timers_.end();

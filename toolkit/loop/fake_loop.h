@@ -30,8 +30,6 @@ class FakeLoop final : public UiLoop {
   void runReady();
   // True when a task is waiting, a handback is open or a timer is armed.
   bool hasWork() const;
-  // Time of the earliest armed timer, if any.
-  bool nextTimerDue(TimePoint* due) const;
 
  private:
   struct Timer {

@@ -27,10 +27,6 @@ class Element {
   const WidgetPtr& widgetPtr() const { return widget_; }
   Element* parent() const { return parent_; }
   int depth() const { return depth_; }
-  // Lifecycle: mount once, update with each new widget that canUpdate, unmount once.
-  // A defunct element is never mounted again and never rebuilt.
-  enum class Lifecycle { initial, active, defunct };
-  Lifecycle lifecycle() const { return lifecycle_; }
   bool mounted() const { return lifecycle_ == Lifecycle::active; }
   // The owner that rebuilds this element's tree, taken from the parent at mount.
   BuildOwner* owner() const { return owner_; }
@@ -66,12 +62,6 @@ class Element {
   // Top left in the view's coordinates (layout position; drawing-only moves are not counted).
   Offset globalOffset() const;
 
-  template <class E>
-  E* findAncestor() const {
-    for (Element* e = parent_; e; e = e->parent_)
-      if (auto* found = dynamic_cast<E*>(e)) return found;
-    return nullptr;
-  }
   template <class W>
   const W* findAncestorWidget() const {
     for (Element* e = parent_; e; e = e->parent_)
@@ -90,6 +80,10 @@ class Element {
 
  private:
   friend class BuildOwner;
+  // Mounted once, updated with each new widget that canUpdate, unmounted once. A defunct element is never
+  // mounted again and never rebuilt.
+  enum class Lifecycle { initial, active, defunct };
+
   WidgetPtr widget_;
   Element* parent_ = nullptr;
   BuildOwner* owner_ = nullptr;

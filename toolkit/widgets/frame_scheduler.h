@@ -30,7 +30,6 @@ class FrameScheduler {
   void scheduleUpdateFrame();
   // Whether the frame being prepared repaints the whole view; asking clears it for the next.
   bool takeRepaintAll() { return std::exchange(repaint_all_, false); }
-  bool frameScheduled() const { return frame_scheduled_; }
   bool inFrame() const { return in_frame_; }
   // Time of the frame being drawn, or of the last one.
   TimePoint frameTime() const { return frame_time_; }
