@@ -77,10 +77,9 @@ Cam16 Cam16::fromJch(double j, double chroma, double hueDegrees, const ViewingCo
   return cam;
 }
 
-Vec3 Cam16::toXyz(const ViewingConditions& vc) const {
+Vec3 adaptedFromJch(double j, double chroma, double hueRadians, const ViewingConditions& vc) {
   const double alpha = (chroma == 0 || j == 0) ? 0.0 : chroma / std::sqrt(j / 100.0);
   const double t = std::pow(alpha / chromaBase(vc), 1.0 / 0.9);
-  const double hueRadians = hue * kPi / 180.0;
 
   const double achromatic = vc.aw * std::pow(j / 100.0, 1.0 / vc.c / vc.z);
   const double p1 = eccentricity(hueRadians) * (50000.0 / 13.0) * vc.nc * vc.ncb;
@@ -92,9 +91,12 @@ Vec3 Cam16::toXyz(const ViewingConditions& vc) const {
   const double a = gamma * hueCos;
   const double b = gamma * hueSin;
 
-  const Vec3 adapted{(460.0 * p2 + 451.0 * a + 288.0 * b) / 1403.0,
-                     (460.0 * p2 - 891.0 * a - 261.0 * b) / 1403.0,
-                     (460.0 * p2 - 220.0 * a - 6300.0 * b) / 1403.0};
+  return {(460.0 * p2 + 451.0 * a + 288.0 * b) / 1403.0, (460.0 * p2 - 891.0 * a - 261.0 * b) / 1403.0,
+          (460.0 * p2 - 220.0 * a - 6300.0 * b) / 1403.0};
+}
+
+Vec3 Cam16::toXyz(const ViewingConditions& vc) const {
+  const Vec3 adapted = adaptedFromJch(j, chroma, hue * kPi / 180.0, vc);
   Vec3 cones{};
   for (int i = 0; i < 3; ++i) cones[i] = unadaptedResponse(adapted[i]) * 100.0 / vc.fl / vc.rgbD[i];
   return multiply(xyzFromCones(), cones);

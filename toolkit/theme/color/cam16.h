@@ -39,4 +39,9 @@ struct Cam16 {
   double distance(const Cam16& other) const;
 };
 
+// The inverse model up to adaptation: the post-adaptation cone responses of lightness `j`, chroma `chroma`
+// and hue `hueRadians` under `vc`. Cam16::toXyz() and the HCT solver undo the adaptation each in its own
+// space.
+Vec3 adaptedFromJch(double j, double chroma, double hueRadians, const ViewingConditions& vc);
+
 }  // namespace tk::color

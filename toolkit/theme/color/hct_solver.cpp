@@ -12,6 +12,7 @@
 #include <numbers>
 #include <optional>
 
+#include "toolkit/theme/color/cam16.h"
 #include "toolkit/theme/color/color_utils.h"
 #include "toolkit/theme/color/viewing_conditions.h"
 
@@ -198,27 +199,10 @@ Vec3 closestOnGamutEdge(double y, double targetHue) {
 
 // Newton's method on J; nullopt when the colour is outside the gamut (or the method strays there).
 std::optional<std::uint32_t> solveByLightness(double hueRadians, double chroma, double y) {
-  const ViewingConditions& vc = ViewingConditions::standard();
-  const double hueSin = std::sin(hueRadians);
-  const double hueCos = std::cos(hueRadians);
-  const double eccentricity = 0.25 * (std::cos(hueRadians + 2.0) + 3.8);
-  const double p1 = eccentricity * (50000.0 / 13.0) * vc.nc * vc.ncb;
-  const double inverseChromaBase = 1.0 / std::pow(1.64 - std::pow(0.29, vc.n), 0.73);
-
   // J grows roughly with the square root of Y; 11 * sqrt(Y) is a close first guess.
   double j = std::sqrt(y) * 11.0;
   for (int round = 0; round < 5; ++round) {
-    const double jNormalized = j / 100.0;
-    const double alpha = (chroma == 0 || j == 0) ? 0.0 : chroma / std::sqrt(jNormalized);
-    const double t = std::pow(alpha * inverseChromaBase, 1.0 / 0.9);
-    const double achromatic = vc.aw * std::pow(jNormalized, 1.0 / vc.c / vc.z);
-    const double p2 = achromatic / vc.nbb;
-    const double gamma = 23.0 * (p2 + 0.305) * t / (23.0 * p1 + 11.0 * t * hueCos + 108.0 * t * hueSin);
-    const double a = gamma * hueCos;
-    const double b = gamma * hueSin;
-    const Vec3 adapted{(460.0 * p2 + 451.0 * a + 288.0 * b) / 1403.0,
-                       (460.0 * p2 - 891.0 * a - 261.0 * b) / 1403.0,
-                       (460.0 * p2 - 220.0 * a - 6300.0 * b) / 1403.0};
+    const Vec3 adapted = adaptedFromJch(j, chroma, hueRadians, ViewingConditions::standard());
     const Vec3 scaled{unadaptedResponse(adapted[0]), unadaptedResponse(adapted[1]),
                       unadaptedResponse(adapted[2])};
     const Vec3 linear = multiply(matrices().linearFromScaled, scaled);
