@@ -78,11 +78,8 @@ struct KnockBench {
     return true;
   }
 
-  // Waits until the knock has played to its end and prerolled again, `prerolls` being the count before.
-  void awaitEndAndPreroll(std::size_t prerolls) {
-    rig->waitForState(kKnock, "completed");
-    tbtest::spinUntil([&] { return tap->prerolledCount(kKnock) > prerolls; });
-  }
+  // Waits until the knock has played to its end.
+  void awaitEnd() { rig->waitForState(kKnock, "completed"); }
 
   bool ok = false;
 };
@@ -100,7 +97,7 @@ void report(benchmark::State& state, const char* name, std::vector<double> sampl
               samples_us.size());
 }
 
-// A resume after a stop: the stop rewound and prerolled the knock again.
+// A resume after a stop.
 void BM_ResumeAfterStop(benchmark::State& state) {
   KnockBench bench;
   if (!bench.ok) return state.SkipWithError("the knock did not load");
@@ -108,9 +105,7 @@ void BM_ResumeAfterStop(benchmark::State& state) {
   for (auto _ : state) {
     if (!bench.timeIteration(state, samples)) return;
     state.PauseTiming();
-    const std::size_t prerolls = bench.tap->prerolledCount(kKnock);
     bench.rig->callPlayer(method::kStop, kKnock);
-    tbtest::spinUntil([&] { return bench.tap->prerolledCount(kKnock) > prerolls; });
     state.ResumeTiming();
   }
   report(state, "resume after a stop", samples);
@@ -121,14 +116,13 @@ void BM_ResumeAfterTheKnockEnded(benchmark::State& state) {
   KnockBench bench;
   if (!bench.ok) return state.SkipWithError("the knock did not load");
   // One knock first, so that every timed resume finds a knock that has ended.
-  const std::size_t prerolls = bench.tap->prerolledCount(kKnock);
   bench.timedResume();
-  bench.awaitEndAndPreroll(prerolls);
+  bench.awaitEnd();
   std::vector<double> samples;
   for (auto _ : state) {
     if (!bench.timeIteration(state, samples)) return;
     state.PauseTiming();
-    bench.awaitEndAndPreroll(bench.tap->prerolledCount(kKnock));
+    bench.awaitEnd();
     state.ResumeTiming();
   }
   report(state, "resume after the knock ended", samples);

@@ -82,7 +82,7 @@ void NativePlayer::setSource(const std::filesystem::path& file, Completion done)
   releasePipeline();
   finishLoading(Outcome::failure("replaced by a newer sound"));
   failure_.clear();
-  wants_playing_ = ended_ = rewound_ = rewind_when_ready_ = segment_armed_ = segments_refused_ = false;
+  wants_playing_ = ended_ = arming_ = segment_armed_ = segments_refused_ = false;
   loading_ = std::move(done);
 
   std::error_code ignored;
@@ -108,9 +108,7 @@ void NativePlayer::prepare(PipelineOrError built, const std::filesystem::path& f
   pipeline_ = std::move(built.pipeline);
   BusRef bus(gst_element_get_bus(pipeline_.get()));
   bus_watch_ = gst_bus_add_watch(bus.get(), bus_message_cb, this);
-  // A resume that came while the clip was decoding starts it right away.
-  const GstState target = wants_playing_ ? GST_STATE_PLAYING : GST_STATE_PAUSED;
-  if (gst_element_set_state(pipeline_.get(), target) == GST_STATE_CHANGE_FAILURE) {
+  if (gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
     // A synchronous failure has already put its reason on the bus.
     g_autoptr(GstMessage) error = gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR);
     fail(error ? errorText(error) : "cannot prepare " + file.string());
@@ -118,35 +116,37 @@ void NativePlayer::prepare(PipelineOrError built, const std::filesystem::path& f
 }
 
 Outcome NativePlayer::setReleaseMode(ReleaseMode mode) {
+  // A waiting player arms its loop when it starts; a playing one switches at the end of the stream.
   mode_ = mode;
-  // A ready player that waits at the start can be armed for a gapless loop now; a playing one switches at
-  // the end of the stream, and one still loading is armed when it is ready.
-  const bool waiting_at_start = !wants_playing_ || (ended_ && rewound_);
-  if (mode == ReleaseMode::loop && pipeline_ && prerolled_ && waiting_at_start && !segment_armed_) {
-    seekToStart(Flush::yes);
-  }
   return Outcome::success();
 }
 
 Outcome NativePlayer::resume() {
-  if (decoder_) {
-    wants_playing_ = true;  // played as soon as it is decoded
+  if (decoder_ || (pipeline_ && !prerolled_)) {
+    wants_playing_ = true;  // played as soon as it is ready
     return Outcome::success();
   }
   if (!pipeline_) return Outcome::failure(failure_.empty() ? "no sound is set" : failure_);
-  if (ended_ && !rewound_) {
-    // Past the end of the stream, not rewound yet: going back to the start plays it again.
+  if (ended_ && !idle_) {
+    // A looping pass set back to play once ended at its segment, still playing: start it over in place.
     ended_ = false;
     if (!seekToStart(Flush::yes)) return Outcome::failure("cannot go back to the start of the sound");
-    if (gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-      return Outcome::failure("cannot start playing");
-    }
     return Outcome::success();
   }
   if (wants_playing_ && !ended_) return Outcome::success();
+  return start();
+}
+
+Outcome NativePlayer::start() {
   wants_playing_ = true;
-  ended_ = rewound_ = false;
-  if (gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+  ended_ = false;
+  idle_ = false;
+  // Only a prerolled pipeline can seek, so a loop's first segment is armed before it plays.
+  arming_ = mode_ == ReleaseMode::loop;
+  segment_armed_ = false;
+  const GstState target = arming_ ? GST_STATE_PAUSED : GST_STATE_PLAYING;
+  if (gst_element_set_state(pipeline_.get(), target) == GST_STATE_CHANGE_FAILURE) {
+    idle();
     wants_playing_ = false;
     return Outcome::failure("cannot start playing");
   }
@@ -154,24 +154,21 @@ Outcome NativePlayer::resume() {
 }
 
 Outcome NativePlayer::stop() {
-  if (!pipeline_ || !wants_playing_) {
-    wants_playing_ = false;     // a sound still decoding stays at its start
-    return Outcome::success();  // silent already, and at the start
-  }
-  const bool waiting_at_start = ended_ && rewound_;
-  wants_playing_ = ended_ = rewound_ = false;
-  if (waiting_at_start) return Outcome::success();
-  if (gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
-    return Outcome::failure("cannot stop");
-  }
-  // Rewinding now prerolls the start again, so the next resume is as quick as the first. A stream still
-  // prerolling cannot seek yet (and may have started): it rewinds once it is ready.
-  if (!prerolled_) {
-    rewind_when_ready_ = true;
-    return Outcome::success();
-  }
-  if (!seekToStart(Flush::yes)) return Outcome::failure("cannot go back to the start of the sound");
+  const bool sounding = pipeline_ && prerolled_ && wants_playing_;
+  wants_playing_ = ended_ = false;
+  if (sounding) idle();  // a sound still being prepared waits at its start once it is ready
   return Outcome::success();
+}
+
+void NativePlayer::idle() {
+  arming_ = false;
+  segment_armed_ = false;
+  if (!idle_) gst_element_set_state(pipeline_.get(), GST_STATE_READY);
+  idle_ = true;
+  // End of stream, segment-done and preroll messages of the play just closed must not reach the next one.
+  BusRef bus(gst_element_get_bus(pipeline_.get()));
+  gst_bus_set_flushing(bus.get(), TRUE);
+  gst_bus_set_flushing(bus.get(), FALSE);
 }
 
 PlaybackState NativePlayer::state() const {
@@ -193,13 +190,13 @@ bool NativePlayer::handleMessage(GstMessage* message) {
       fail(errorText(message));
       break;
     case GST_MESSAGE_ASYNC_DONE:
-      if (from_pipeline && !prerolled_) onPrerolled();
+      if (from_pipeline) onPrerolled();
       break;
     case GST_MESSAGE_EOS:
-      if (from_pipeline) onStreamEnd();
+      if (from_pipeline && wants_playing_ && !idle_) onStreamEnd();
       break;
     case GST_MESSAGE_SEGMENT_DONE:
-      if (from_pipeline) onSegmentDone();
+      if (from_pipeline && wants_playing_ && !idle_) onSegmentDone();
       break;
     default:
       break;
@@ -208,19 +205,32 @@ bool NativePlayer::handleMessage(GstMessage* message) {
 }
 
 void NativePlayer::onPrerolled() {
-  prerolled_ = true;
-  const bool rewind = rewind_when_ready_ || (mode_ == ReleaseMode::loop && !segment_armed_);
-  rewind_when_ready_ = false;
-  if (rewind) seekToStart(Flush::yes);
-  finishLoading(Outcome::success());
+  if (!prerolled_) {
+    // The sound plays: answer, then wait without a stream, or play on for a resume that came early.
+    prerolled_ = true;
+    finishLoading(Outcome::success());
+    if (!pipeline_) return;  // released by whoever was answered
+    if (!wants_playing_) return idle();
+    return playPrerolled();
+  }
+  if (!arming_ || idle_) return;
+  arming_ = false;
+  playPrerolled();
+}
+
+void NativePlayer::playPrerolled() {
+  // The flushing seek prerolls again; the pipeline goes on to play once it has.
+  if (mode_ == ReleaseMode::loop && !seekToStart(Flush::yes))
+    return fail("cannot go back to the start of the sound");
+  if (gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+    fail("cannot start playing");
 }
 
 void NativePlayer::onStreamEnd() {
   if (mode_ == ReleaseMode::once) {
-    // Waits at the start, prerolled, so that the next resume is as quick as the first.
+    // The sink has played the last sample: the output's stream closes until the next resume.
     ended_ = true;
-    rewound_ = gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE &&
-               seekToStart(Flush::yes);
+    idle();
     return;
   }
   // Looping without a segment (switched to loop while playing, or segments refused): start over.
@@ -229,13 +239,10 @@ void NativePlayer::onStreamEnd() {
 
 void NativePlayer::onSegmentDone() {
   if (mode_ == ReleaseMode::once) {
-    // The sink still sounds the tail: no pause here, a resume rewinds instead.
+    // The sink still sounds the tail: it plays on, and a resume starts the sound over in place.
     ended_ = true;
     return;
   }
-  // A pass that ended just before a stop: the stop has rewound already. A seek without flushing would
-  // wait for the paused sink, which holds the stream, and never return.
-  if (!wants_playing_) return;
   // Queues the next pass behind the data already sent, so the sink never runs dry.
   if (seekToStart(Flush::no)) return;
   if (!seekToStart(Flush::yes)) fail("cannot go back to the start of the sound");
@@ -270,7 +277,7 @@ void NativePlayer::releasePipeline() {
   bus_watch_ = 0;
   gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
   pipeline_.reset();
-  prerolled_ = wants_playing_ = ended_ = rewound_ = rewind_when_ready_ = segment_armed_ = false;
+  prerolled_ = idle_ = wants_playing_ = ended_ = arming_ = segment_armed_ = false;
 }
 
 void NativePlayer::finishLoading(const Outcome& outcome) {

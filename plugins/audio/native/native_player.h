@@ -2,11 +2,14 @@
 //
 // A prompt (low latency) player decodes its sound once into memory and plays it from there, so a start
 // neither parses nor decodes; a deeply buffered one decodes its file as it plays. The pipeline is prerolled
-// as soon as the sound is ready, and again at the start whenever a play-once sound
-// ends or is stopped, so a resume only has to start the clock. Looping
-// uses segment seeks, which continue without a gap; where the stream refuses them the player seeks back to
-// the start at the end of the stream instead. The pipeline is named after the player id, so debug dumps and
-// tests can tell players apart.
+// once when the sound is set, which proves that it plays, and then waits in READY: connected to the output,
+// holding no stream on it. Each play opens the output's stream afresh and a play that ends or is stopped
+// closes it, because a sound server stream that waits paused keeps a clock that the server does not follow
+// (PulseAudio's client library runs a stream's time on from its creation until the server first starts it),
+// and a pipeline started on that clock writes its first sample as far into the stream as the stream waited.
+// Looping uses segment seeks, which continue without a gap; where the stream refuses them the player seeks
+// back to the start at the end of the stream instead. The pipeline is named after the player id, so debug
+// dumps and tests can tell players apart.
 //
 // Everything here runs on the main thread: the bus is watched on the GLib main context, and GStreamer's
 // streaming threads touch no member of this class.
@@ -64,7 +67,7 @@ class NativePlayer {
  private:
   enum class Flush { yes, no };
 
-  // Takes `built` on as the player's pipeline and prerolls it (or starts it, when a resume came already).
+  // Takes `built` on as the player's pipeline and prerolls it once, to learn that it plays.
   void prepare(PipelineOrError built, const std::filesystem::path& file);
   static gboolean bus_message_cb(GstBus* bus, GstMessage* message, gpointer self);
   // Returns false when the pipeline was released, which removes the watch.
@@ -72,6 +75,13 @@ class NativePlayer {
   void onPrerolled();
   void onStreamEnd();
   void onSegmentDone();
+  // Opens the output's stream and plays from the start; a looping sound prerolls first to arm its segment.
+  Outcome start();
+  // Plays a prerolled pipeline from the start, a looping sound as a segment.
+  void playPrerolled();
+  // Closes the output's stream and forgets what the bus still holds of the play; the pipeline waits at
+  // the start.
+  void idle();
   // Keeps `why` for state() and later commands, releases the pipeline and answers a pending setSource.
   void fail(std::string why);
   void releasePipeline();
@@ -86,15 +96,15 @@ class NativePlayer {
   ElementRef pipeline_;                   // null while no sound is set, decoding, or after it failed
   guint bus_watch_ = 0;                   // the bus watch source on the main context
   audio_protocol::ReleaseMode mode_ = audio_protocol::ReleaseMode::once;
-  Completion loading_;              // the pending setSource answer, until prerolled or failed
-  std::string failure_;             // why the sound failed, when it did
-  bool prerolled_ = false;          // the sound reached the sink once since it was set
-  bool wants_playing_ = false;      // resumed and not stopped since
-  bool ended_ = false;              // a play-once sound reached its end
-  bool rewound_ = false;            // ...and waits paused at the start, prerolled
-  bool rewind_when_ready_ = false;  // stopped before the sound was ready: go back to the start then
-  bool segment_armed_ = false;      // the current segment ends in a segment-done rather than end-of-stream
-  bool segments_refused_ = false;   // the stream refused a segment seek: loop by seeking at the end instead
+  Completion loading_;             // the pending setSource answer, until prerolled or failed
+  std::string failure_;            // why the sound failed, when it did
+  bool prerolled_ = false;         // the sound reached the sink once since it was set
+  bool idle_ = false;              // the pipeline waits in READY at the start, holding no output stream
+  bool wants_playing_ = false;     // resumed and not stopped since
+  bool ended_ = false;             // a play-once sound reached its end
+  bool arming_ = false;            // a looping start waits for its preroll to arm the segment
+  bool segment_armed_ = false;     // the current segment ends in a segment-done rather than end-of-stream
+  bool segments_refused_ = false;  // the stream refused a segment seek: loop by seeking at the end instead
 };
 
 }  // namespace tokbell::audio

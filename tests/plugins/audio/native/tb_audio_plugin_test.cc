@@ -255,6 +255,7 @@ struct StopCase {
 // Checks that stop silences the player and rewinds it, so that a resume plays again from the start.
 TEST_F(AudioPluginTest, StopThenResumePlaysAgainFromTheStart) {
   const StopCase cases[] = {{"play once", "once"}, {"loop", "loop"}};
+  const std::string witness = readyPlayer("music/short.wav");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string id = readyPlayer("music/long.wav");
@@ -265,11 +266,12 @@ TEST_F(AudioPluginTest, StopThenResumePlaysAgainFromTheStart) {
       return !buffers.empty() && buffers.back().pts >= 100 * kMs;
     }));
 
-    const std::size_t prerolls = tap->prerolledCount(id);
     ASSERT_TRUE(answeredOk(command(method::kStop, id)));
     const std::size_t at_stop = tap->renderedCount(id);
     EXPECT_EQ(rig->stateOf(id), "stopped");
-    ASSERT_TRUE(spinUntil([&] { return tap->prerolledCount(id) > prerolls; })) << "rewound and ready again";
+    // Another sound plays out meanwhile, as the time in which the stopped one could have gone on.
+    ASSERT_TRUE(answeredOk(command(method::kResume, witness)));
+    ASSERT_TRUE(rig->waitForState(witness, "completed"));
     EXPECT_EQ(tap->renderedCount(id), at_stop) << "nothing sounds while stopped";
 
     ASSERT_TRUE(answeredOk(command(method::kResume, id)));

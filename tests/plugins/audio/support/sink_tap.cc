@@ -44,37 +44,30 @@ SinkTap::SinkTap() {
   // The class's signals exist only once the class is initialised, which the first fakesink would do.
   fake_sink_class_ = g_type_class_ref(type);
   handoff_signal_ = g_signal_lookup("handoff", type);
-  preroll_signal_ = g_signal_lookup("preroll-handoff", type);
   handoff_hook_ = g_signal_add_emission_hook(handoff_signal_, 0, handoff_hook_cb, this, nullptr);
-  preroll_hook_ = g_signal_add_emission_hook(preroll_signal_, 0, handoff_hook_cb, this, nullptr);
 }
 
 SinkTap::~SinkTap() {
   g_signal_remove_emission_hook(handoff_signal_, handoff_hook_);
-  g_signal_remove_emission_hook(preroll_signal_, preroll_hook_);
   g_type_class_unref(fake_sink_class_);
 }
 
-gboolean SinkTap::handoff_hook_cb(GSignalInvocationHint* hint, guint count, const GValue* values,
-                                  gpointer self) {
+gboolean SinkTap::handoff_hook_cb(GSignalInvocationHint*, guint count, const GValue* values, gpointer self) {
   if (count >= 3) {
-    auto* tap = static_cast<SinkTap*>(self);
-    tap->record(GST_ELEMENT(g_value_get_object(&values[0])), GST_BUFFER(g_value_get_boxed(&values[1])),
-                GST_PAD(g_value_get_object(&values[2])), hint->signal_id == tap->preroll_signal_);
+    static_cast<SinkTap*>(self)->record(GST_ELEMENT(g_value_get_object(&values[0])),
+                                        GST_BUFFER(g_value_get_boxed(&values[1])),
+                                        GST_PAD(g_value_get_object(&values[2])));
   }
   return TRUE;  // stay installed
 }
 
-void SinkTap::record(GstElement* sink, GstBuffer* buffer, GstPad* pad, bool preroll) {
+void SinkTap::record(GstElement* sink, GstBuffer* buffer, GstPad* pad) {
   const std::string player = pipelineName(sink);
   RenderedBuffer seen{GST_BUFFER_PTS(buffer), GST_BUFFER_DURATION(buffer),
                       runningTime(pad, GST_BUFFER_PTS(buffer)), g_get_monotonic_time()};
   {
     std::lock_guard lock(mutex_);
-    if (preroll)
-      ++prerolled_[player];
-    else
-      rendered_[player].push_back(seen);
+    rendered_[player].push_back(seen);
   }
   g_main_context_wakeup(nullptr);
 }
@@ -89,12 +82,6 @@ std::size_t SinkTap::renderedCount(const std::string& player_id) const {
   std::lock_guard lock(mutex_);
   auto found = rendered_.find(player_id);
   return found == rendered_.end() ? 0 : found->second.size();
-}
-
-std::size_t SinkTap::prerolledCount(const std::string& player_id) const {
-  std::lock_guard lock(mutex_);
-  auto found = prerolled_.find(player_id);
-  return found == prerolled_.end() ? 0 : found->second;
 }
 
 }  // namespace tbtest::audio

@@ -35,22 +35,17 @@ class SinkTap {
   // Buffers rendered while playing, by the player's id (its pipeline's name), in order.
   std::vector<RenderedBuffer> rendered(const std::string& player_id) const;
   std::size_t renderedCount(const std::string& player_id) const;
-  // Buffers that prerolled the player's sink (before playing, and after each flushing seek).
-  std::size_t prerolledCount(const std::string& player_id) const;
 
  private:
   static gboolean handoff_hook_cb(GSignalInvocationHint* hint, guint count, const GValue* values,
                                   gpointer self);
-  void record(GstElement* sink, GstBuffer* buffer, GstPad* pad, bool preroll);
+  void record(GstElement* sink, GstBuffer* buffer, GstPad* pad);
 
   gpointer fake_sink_class_ = nullptr;  // held so the hooked signals stay registered
   guint handoff_signal_ = 0;
-  guint preroll_signal_ = 0;
   gulong handoff_hook_ = 0;
-  gulong preroll_hook_ = 0;
   mutable std::mutex mutex_;
   std::map<std::string, std::vector<RenderedBuffer>> rendered_;  // guarded by mutex_
-  std::map<std::string, std::size_t> prerolled_;                 // guarded by mutex_
 };
 
 }  // namespace tbtest::audio
