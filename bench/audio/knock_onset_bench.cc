@@ -21,7 +21,7 @@
 #include "plugins/audio/audio_protocol.h"
 #include "plugins/audio/native/audio_sink.h"
 #include "tests/plugins/audio/support/audio_rig.h"
-#include "tests/plugins/audio/support/pulse_server.h"
+#include "tests/plugins/audio/support/sound_server.h"
 #include "tests/support/wait.h"
 
 namespace {
@@ -40,7 +40,7 @@ class OnsetRecorder {
  public:
   OnsetRecorder() {
     const std::string description =
-        "pulsesrc device=" + audio_testing::PulseServer::monitorName() +
+        "pulsesrc device=" + audio_testing::SoundServer::monitorName() +
         " buffer-time=20000 latency-time=2000 ! audio/x-raw,format=S16LE,channels=1,"
         "rate=" +
         std::to_string(kRate) + " ! appsink name=out sync=false emit-signals=true";
@@ -168,7 +168,7 @@ std::vector<double> pipelineAlone(OnsetRecorder& recorder, const std::filesystem
 int main() {
   gst_init(nullptr, nullptr);
   g_unsetenv("TOKBELL_AUDIO_SINK");
-  audio_testing::PulseServer server;
+  audio_testing::SoundServer server;
   if (!server.running()) {
     std::printf("knock onset: no sound server: %s\n", server.startError().c_str());
     return 0;

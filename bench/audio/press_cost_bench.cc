@@ -20,7 +20,7 @@
 #include "plugins/audio/audio_protocol.h"
 #include "plugins/audio/native/audio_sink.h"
 #include "tests/plugins/audio/support/audio_rig.h"
-#include "tests/plugins/audio/support/pulse_server.h"
+#include "tests/plugins/audio/support/sound_server.h"
 
 namespace {
 
@@ -227,7 +227,7 @@ void pipelineAlone(const std::filesystem::path& bundle) {
 int main() {
   gst_init(nullptr, nullptr);
   g_unsetenv("TOKBELL_AUDIO_SINK");
-  audio_testing::PulseServer server;
+  audio_testing::SoundServer server;
   if (!server.running()) {
     std::printf("press cost: no sound server: %s\n", server.startError().c_str());
     return 0;

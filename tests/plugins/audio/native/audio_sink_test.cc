@@ -10,13 +10,13 @@
 #include <set>
 #include <string>
 
-#include "tests/plugins/audio/support/pulse_server.h"
+#include "tests/plugins/audio/support/sound_server.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using tbtest::TempDir;
-using tbtest::audio::PulseServer;
+using tbtest::audio::SoundServer;
 using tokbell::audio::ElementRef;
 using tokbell::audio::kHighLatencyBuffer;
 using tokbell::audio::kLowLatencyBuffer;
@@ -94,7 +94,7 @@ TEST_F(AudioSinkTest, PrefersTheSoundServerThenTheSoundCardThenAFakeSink) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::optional<PulseServer> server;
+    std::optional<SoundServer> server;
     std::optional<ScopedVariable> no_server;
     if (c.sound_server) {
       server.emplace();
@@ -141,7 +141,7 @@ std::set<std::string> loadedOutputPlugins() {
 // Checks that choosing the output loads no other output plugin (probing every back-end would load JACK,
 // OSS and the rest, with their libraries).
 TEST_F(AudioSinkTest, LoadsNoOutputPluginItDoesNotUse) {
-  PulseServer server;
+  SoundServer server;
   ASSERT_TRUE(server.running()) << server.startError();
   const std::set<std::string> before = loadedOutputPlugins();
   auto made = makeAudioSink(OutputLatency::low);
@@ -157,7 +157,7 @@ TEST_F(AudioSinkTest, LoadsNoOutputPluginItDoesNotUse) {
 
 // Checks that a sink named in the environment is used as described, whatever outputs exist.
 TEST_F(AudioSinkTest, SinkNamedInTheEnvironmentWins) {
-  PulseServer server;
+  SoundServer server;
   ASSERT_TRUE(server.running()) << server.startError();
   ScopedVariable chosen(tokbell::audio::kSinkEnvironmentVariable, "fakesink name=chosen sync=false");
   auto made = makeAudioSink(OutputLatency::high);

@@ -8,7 +8,7 @@
 #include "plugins/audio/audio_protocol.h"
 #include "tests/plugins/audio/support/audio_rig.h"
 #include "tests/plugins/audio/support/monitor_recording.h"
-#include "tests/plugins/audio/support/pulse_server.h"
+#include "tests/plugins/audio/support/sound_server.h"
 #include "tests/plugins/audio/support/test_sounds.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
@@ -19,14 +19,15 @@ using namespace std::chrono_literals;
 using tbtest::spinUntil;
 using tbtest::audio::AudioRig;
 using tbtest::audio::MonitorRecording;
-using tbtest::audio::PulseServer;
+using tbtest::audio::SoundServer;
+using tbtest::audio::SoundServerKind;
 namespace method = tokbell::audio_protocol::method;
 namespace key = tokbell::audio_protocol::key;
 namespace sounds = tbtest::audio;
 
 constexpr gint64 kUsPerSecond = 1000000;
 
-class SoundServerTest : public ::testing::Test {
+class SoundServerTest : public ::testing::TestWithParam<SoundServerKind> {
  protected:
   static void SetUpTestSuite() { gst_init(nullptr, nullptr); }
 
@@ -34,7 +35,7 @@ class SoundServerTest : public ::testing::Test {
     ASSERT_TRUE(server.running()) << server.startError();
     sounds::writeAsset(bundle.path(), "music/short.wav", sounds::sineWave(250ms));
     rig = std::make_unique<AudioRig>(bundle.path(), std::nullopt);
-    monitor = std::make_unique<MonitorRecording>(PulseServer::monitorName());
+    monitor = std::make_unique<MonitorRecording>(SoundServer::monitorName());
     ASSERT_TRUE(spinUntil([&] { return monitor->recordedUntil() > 0; })) << "the monitor records";
   }
 
@@ -55,7 +56,7 @@ class SoundServerTest : public ::testing::Test {
   }
 
   tbtest::TempDir bundle{"tokbell-audio"};
-  PulseServer server;
+  SoundServer server{GetParam()};
   std::unique_ptr<AudioRig> rig;
   std::unique_ptr<MonitorRecording> monitor;
 };
@@ -63,7 +64,7 @@ class SoundServerTest : public ::testing::Test {
 // Checks that players whose sound was set seconds ago sound at once when first resumed, prompt and deeply
 // buffered alike: the wait leaves the output nothing to catch up with. A stale output clock shows as a
 // silence as long as the wait.
-TEST_F(SoundServerTest, APlayerThatWaitedSoundsAtOnce) {
+TEST_P(SoundServerTest, APlayerThatWaitedSoundsAtOnce) {
   const std::string prompt = readyPlayer("prompt", "low");
   const std::string buffered = readyPlayer("buffered", "high");
   const gint64 ready = g_get_monotonic_time();
@@ -78,5 +79,9 @@ TEST_F(SoundServerTest, APlayerThatWaitedSoundsAtOnce) {
     ASSERT_TRUE(rig->waitForState(id, "completed"));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, SoundServerTest,
+                         ::testing::Values(SoundServerKind::pulseaudio, SoundServerKind::pipewire),
+                         [](const auto& info) { return std::string(tbtest::audio::toText(info.param)); });
 
 }  // namespace

@@ -13,8 +13,8 @@
 
 #include "plugins/audio/audio_protocol.h"
 #include "tests/plugins/audio/support/audio_rig.h"
-#include "tests/plugins/audio/support/pulse_server.h"
 #include "tests/plugins/audio/support/sink_tap.h"
+#include "tests/plugins/audio/support/sound_server.h"
 #include "tests/plugins/audio/support/test_sounds.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
@@ -26,9 +26,9 @@ using tbtest::spinUntil;
 using tbtest::TempDir;
 using tbtest::audio::AudioRig;
 using tbtest::audio::kTappedSink;
-using tbtest::audio::PulseServer;
 using tbtest::audio::RenderedBuffer;
 using tbtest::audio::SinkTap;
+using tbtest::audio::SoundServer;
 namespace method = tokbell::audio_protocol::method;
 namespace key = tokbell::audio_protocol::key;
 namespace sounds = tbtest::audio;
@@ -622,7 +622,7 @@ TEST_F(AudioPluginTest, DefaultOutputPlaysWithOrWithoutASoundServer) {
   g_unsetenv("TOKBELL_AUDIO_SINK");
   for (bool server_runs : {true, false}) {
     SCOPED_TRACE(server_runs ? "sound server" : "no output");
-    std::optional<PulseServer> server;
+    std::optional<SoundServer> server;
     if (server_runs) {
       server.emplace();
       ASSERT_TRUE(server->running()) << server->startError();
