@@ -5,20 +5,15 @@
 // The two are equal when the UI thread writes the file itself; with the rewrite on another thread the first
 // is what a frame can lose to a tap.
 #include <benchmark/benchmark.h>
-#include <gio/gio.h>
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
+#include <string>
 #include <vector>
 
 #include "app/data/credit_data.h"
-#include "plugins/path_provider/library/path_provider.h"
-#include "plugins/preferences/library/preference_store.h"
-#include "tests/support/temp_dir.h"
-#include "toolkit/loop/fake_loop.h"
+#include "bench/preferences/bench_store.h"
 
 namespace {
 
@@ -35,20 +30,9 @@ double threadCpuMicros() {
 
 void BM_Tap(benchmark::State& state) {
   const auto foreign_bytes = static_cast<std::size_t>(state.range(0));
-  const tbtest::TempDir temp("tokbell-bench-prefs");
-  const std::filesystem::path& data_home = temp.path();
-  g_setenv("XDG_DATA_HOME", data_home.c_str(), TRUE);
-  std::filesystem::create_directories(data_home / "com.quorrel.tokbell");
-  std::ofstream(data_home / "com.quorrel.tokbell" / "preferences.json")
-      << R"({"tokbell.credit":0,"foreign":")" << std::string(foreign_bytes, 'x') << R"("})";
-  tk::FakeLoop loop;
-  tk::installUiLoop(&loop);
-  // As in the program, the shell's application names the folder and its id is found once.
-  GApplication* application = g_application_new("com.quorrel.tokbell", G_APPLICATION_NON_UNIQUE);
-  g_application_set_default(application);
-  tokbell::PathProvider::installForTesting(std::make_shared<tokbell::PathProvider>());
-  tokbell::PreferenceStore::resetForTesting();
-  tokbell::PreferenceStore::registerWith();
+  tokbell::bench::BenchStore store;
+  store.writeFile(R"({"tokbell.credit":0,"foreign":")" + std::string(foreign_bytes, 'x') + R"("})");
+  tk::FakeLoop& loop = store.loop;
   // The first load (folder lookup, first read) happens once per run, not per tap.
   tokbell::CreditData::load();
   loop.runPending();
@@ -74,12 +58,6 @@ void BM_Tap(benchmark::State& state) {
   state.counters["ui_thread_p99_us"] = percentile(ui_thread, 0.99);
   state.counters["until_stored_median_us"] = percentile(until_stored, 0.5);
   state.counters["until_stored_p99_us"] = percentile(until_stored, 0.99);
-
-  tokbell::PreferenceStore::resetForTesting();
-  tokbell::PathProvider::installForTesting(nullptr);
-  tk::installUiLoop(nullptr);
-  g_application_set_default(nullptr);
-  g_object_unref(application);
 }
 
 }  // namespace
