@@ -1,12 +1,17 @@
-// Input: the bytes of a preferences file. Whatever decodes must survive the store's edits and come back
-// from its own encoding unchanged; nothing may abort, overflow the stack or read out of bounds.
+// Input: the bytes of a preferences file. The decoder accepts exactly what the program's JSON reader accepts
+// and gives the members it reads, each with its text as it stands in the input; whatever decodes survives
+// the store's edits and comes back from its own encoding unchanged; nothing may abort, overflow the stack
+// or read out of bounds.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "engine/codec/json_reader.h"
 #include "plugins/preferences/library/preferences_file.h"
 
 namespace {
@@ -20,12 +25,12 @@ void require(bool condition) {
 }
 
 bool sameMembers(const FileImage& a, const FileImage& b) {
-  if (a.members().size() != b.members().size()) return false;
-  for (std::size_t i = 0; i < a.members().size(); ++i) {
-    const FileImage::Member& x = a.members()[i];
-    const FileImage::Member& y = b.members()[i];
-    if (x.name != y.name || x.name_text != y.name_text || x.value_text != y.value_text) return false;
-  }
+  const auto x = a.members();
+  const auto y = b.members();
+  if (x.size() != y.size()) return false;
+  for (std::size_t i = 0; i < x.size(); ++i)
+    if (x[i].name != y[i].name || x[i].name_text != y[i].name_text || x[i].value_text != y[i].value_text)
+      return false;
   return true;
 }
 
@@ -39,12 +44,52 @@ std::optional<std::int64_t> creditAfterATap(const FileImage& image) {
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(before) + 1u);
 }
 
+// The reader's document against the decoder's members: the same names (the last value of a name given
+// twice) and values, and each member's text found as it stands in the input.
+void requireSameAsTheReader(std::string_view bytes, const FileImage& image) {
+  const tb::codec::JsonRead read = tb::codec::readJson(bytes);
+  require(read.document.has_value());
+  if (!read.document->is_object()) {
+    require(!image.heldObject() && image.members().empty());
+    return;
+  }
+  require(image.heldObject());
+  const auto members = image.members();
+  require(members.size() == read.document->size());
+  // Searched on from the last member found, so the check stays linear; a name given twice has its value
+  // from later on, which a search from the start finds.
+  std::size_t from = 0;
+  for (const FileImage::Member& member : members) {
+    const auto value = tb::codec::readJson(member.value_text);
+    require(value.document && read.document->contains(member.name) &&
+            *value.document == (*read.document)[member.name]);
+    std::size_t name_at = bytes.find(member.name_text, from);
+    if (name_at == std::string_view::npos) name_at = bytes.find(member.name_text);
+    require(name_at != std::string_view::npos);
+    std::size_t value_at = bytes.find(member.value_text, name_at + member.name_text.size());
+    if (value_at == std::string_view::npos) value_at = bytes.find(member.value_text);
+    require(value_at != std::string_view::npos);
+    from = std::max(from, name_at + member.name_text.size());
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const tk::Result<FileImage> decoded = FileImage::decode(bytes);
+  const tk::Result<FileImage> decoded = FileImage::decode(std::string(bytes));
+  if (bytes.empty()) {
+    require(decoded.ok() && !decoded.value().heldObject());
+    return 0;
+  }
+  // The reader stops at a NUL as at the end; the file holds text, which has none.
+  if (bytes.find('\0') != std::string_view::npos) {
+    require(!decoded.ok());
+    return 0;
+  }
+  require(decoded.ok() == tb::codec::readJson(bytes).document.has_value());
   if (!decoded.ok()) return 0;
+  requireSameAsTheReader(bytes, decoded.value());
 
   // Written back untouched, the file decodes to the same members, and encodes to the same text again.
   const std::string untouched = decoded.value().encode();
@@ -75,10 +120,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(sound.ok() && sound.value() == false);
   }
   require(!again.value().find(tokbell::memberName("other")));
+  std::map<std::string, std::string_view> kept;
+  for (const FileImage::Member& member : again.value().members()) kept[member.name] = member.value_text;
   for (const FileImage::Member& member : decoded.value().members()) {
     if (member.name.starts_with(tokbell::kPreferenceKeyPrefix)) continue;
-    const std::string* kept = again.value().find(member.name);
-    require(kept && *kept == member.value_text);
+    const auto found = kept.find(member.name);
+    require(found != kept.end() && found->second == member.value_text);
   }
   return 0;
 }

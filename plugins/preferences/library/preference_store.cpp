@@ -64,17 +64,24 @@ tk::Future<PreferenceStore*> PreferenceStore::load() {
   pending_load_ = loaded.future();
   auto self = shared_from_this();
   preferenceDirectory().listen([self, loaded](const tk::Result<fs::path>& directory) mutable {
-    self->pending_load_.reset();
-    if (!directory.ok()) return loaded.fail(directory.error());
-    // Read here, not in the background: the first screen then shows the stored values at once.
-    tk::Result<PreferenceEntries> entries = self->disk_->load(directory.value());
-    if (!entries.ok()) return loaded.fail(entries.error());
-    self->entries_ = self->settled_ = entries.value();
-    self->ready_ = true;
-    self->directory_ = directory.value();
-    self->worker_.run([disk = self->disk_, path = directory.value()] { disk->removeStaleTemporaries(path); });
-    self->watchForeignWrites(directory.value());
-    loaded.resolve(self.get());
+    if (!directory.ok()) {
+      self->pending_load_.reset();
+      return loaded.fail(directory.error());
+    }
+    // Read in the background too: what the UI thread does for the load does not grow with the file.
+    self->inBackground(
+        [disk = self->disk_, path = directory.value()] { return disk->load(path); },
+        [loaded, path = directory.value()](PreferenceStore& store,
+                                           const tk::Result<PreferenceEntries>& entries) mutable {
+          store.pending_load_.reset();
+          if (!entries.ok()) return loaded.fail(entries.error());
+          store.entries_ = store.settled_ = entries.value();
+          store.ready_ = true;
+          store.directory_ = path;
+          store.worker_.run([disk = store.disk_, path] { disk->removeStaleTemporaries(path); });
+          store.watchForeignWrites(path);
+          loaded.resolve(&store);
+        });
   });
   return loaded.future();
 }

@@ -13,9 +13,9 @@
 //    the file holds at that moment (another running instance may have changed it) and the file is
 //    rewritten, in the order the changes were made; changes that queue up meanwhile share a rewrite;
 //    memory then takes in what the file held, with the changes made since on top;
-//  - rewrites run on a background thread, under a lock every instance takes; the UI thread never waits
-//    for them; the first load reads on the UI thread (opened without blocking) and then has temporary
-//    files of dead processes removed in the background;
+//  - the first load and the rewrites run on a background thread, rewrites under a lock every instance
+//    takes; the UI thread never waits for them; the first load opens the file without blocking and then
+//    has temporary files of dead processes removed;
 //  - a failed rewrite prints kSaveErrorLine + the error once per change it carried and gives false;
 //    memory keeps the changes, and the next rewrite carries them again;
 //  - another instance's rewrite is noticed as it happens and the file re-read in the background; the next
@@ -138,7 +138,7 @@ class PreferenceStore : public std::enable_shared_from_this<PreferenceStore> {
   std::uint64_t rewrites_ended_ = 0;
   // The data directory as last looked up.
   std::optional<std::filesystem::path> directory_;
-  // Read by the first load, then used only on worker_'s thread.
+  // Used only on worker_'s thread.
   std::shared_ptr<PreferencesDisk> disk_ = std::make_shared<PreferencesDisk>();
   // Near the end, so it is joined before the members above go.
   tk::SerialWorker worker_;

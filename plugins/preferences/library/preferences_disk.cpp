@@ -8,11 +8,13 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -89,30 +91,56 @@ PreferencesDisk::Stamp stampOf(const struct stat& status) {
   return {status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
 }
 
-tk::Result<std::string> readAll(int fd, const fs::path& file) {
-  std::string bytes;
-  char buffer[65536];
-  for (off_t offset = 0;;) {
-    const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
-    if (got < 0) {
+// Into `bytes`, sized as fstat gave and grown only when the file grew meanwhile: a large file is never
+// held twice while it is read.
+tk::Result<void> readAll(int fd, const fs::path& file, off_t size_hint, std::string& bytes) {
+  bytes.assign(static_cast<std::size_t>(std::max<off_t>(size_hint, 0)), '\0');
+  std::size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) {
+      // One byte more tells the end from a file that grew.
+      char probe = 0;
+      const ssize_t more = ::pread(fd, &probe, 1, static_cast<off_t>(got));
+      if (more < 0 && errno == EINTR) continue;
+      if (more < 0) return systemError("cannot read", file, errno);
+      if (more == 0) return tk::Unit{};
+      bytes.resize(std::max<std::size_t>(bytes.size() * 2, 65536));
+      bytes[got++] = probe;
+      continue;
+    }
+    const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+    if (n < 0) {
       if (errno == EINTR) continue;
       return systemError("cannot read", file, errno);
     }
-    if (got == 0) return bytes;
-    bytes.append(buffer, static_cast<size_t>(got));
-    offset += got;
+    if (n == 0) {
+      bytes.resize(got);
+      return tk::Unit{};
+    }
+    got += static_cast<std::size_t>(n);
   }
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-  for (off_t offset = 0; !bytes.empty();) {
-    const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), offset);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
+// The pieces one after another from `offset` on, in as few calls as the kernel takes.
+bool writeAll(int fd, const std::vector<std::string_view>& pieces, off_t offset) {
+  std::vector<iovec> vectors;
+  vectors.reserve(pieces.size());
+  for (const std::string_view piece : pieces)
+    if (!piece.empty()) vectors.push_back(iovec{const_cast<char*>(piece.data()), piece.size()});
+  for (std::size_t first = 0; first < vectors.size();) {
+    const int count = static_cast<int>(std::min<std::size_t>(vectors.size() - first, IOV_MAX));
+    const ssize_t written = ::pwritev(fd, &vectors[first], count, offset);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
     offset += written;
+    for (auto left = static_cast<std::size_t>(written); left > 0;) {
+      iovec& vector = vectors[first];
+      const std::size_t step = std::min(left, vector.iov_len);
+      vector.iov_base = static_cast<char*>(vector.iov_base) + step;
+      vector.iov_len -= step;
+      left -= step;
+      if (vector.iov_len == 0) ++first;
+    }
   }
   return true;
 }
@@ -180,18 +208,19 @@ void syncDirectory(const fs::path& directory) {
   if (fd.valid()) ::fsync(fd.get());
 }
 
-tk::Result<void> rewriteInPlace(int fd, std::string_view bytes, const fs::path& target) {
+tk::Result<void> rewriteInPlace(int fd, const FileImage& image, const fs::path& target) {
   // New bytes first, then the length: a crash in between leaves the old tail, never an empty file.
-  if (!writeAll(fd, bytes) || ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || ::fsync(fd) != 0)
+  if (!writeAll(fd, image.pieces(), 0) || ::ftruncate(fd, static_cast<off_t>(image.size())) != 0 ||
+      ::fsync(fd) != 0)
     return systemError("cannot write", target, errno);
   return tk::Unit{};
 }
 
 enum class Replaced { done, needsInPlace };
 
-// Writes `bytes` to a new file beside `target` and renames it over. `existing` is the old file's status,
+// Writes the image to a new file beside `target` and renames it over. `existing` is the old file's status,
 // when there is one: the new file takes its mode, owner and group, or is given up for an in-place rewrite.
-tk::Result<Replaced> replaceByRename(const fs::path& target, std::string_view bytes,
+tk::Result<Replaced> replaceByRename(const fs::path& target, const FileImage& image,
                                      const struct stat* existing) {
   fs::path temporary;
   FileDescriptor fd = createTemporary(target, &temporary);
@@ -213,7 +242,7 @@ tk::Result<Replaced> replaceByRename(const fs::path& target, std::string_view by
       return giveUp(Replaced::needsInPlace);
     if (::fchmod(fd.get(), existing->st_mode & 07777) != 0) return giveUp(Replaced::needsInPlace);
   }
-  if (!writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 || !fd.close())
+  if (!writeAll(fd.get(), image.pieces(), 0) || ::fsync(fd.get()) != 0 || !fd.close())
     return giveUp(systemError("cannot write", target, errno));
   if (::rename(temporary.c_str(), target.c_str()) != 0)
     return giveUp(systemError("cannot replace", target, errno));
@@ -247,9 +276,10 @@ tk::Result<PreferenceEntries> PreferencesDisk::load(const fs::path& directory) {
   if (!fd.ok()) return fd.error();
   FileImage image;
   if (fd.value().valid()) {
-    tk::Result<std::string> bytes = readAll(fd.value().get(), file);
-    if (!bytes.ok()) return bytes.error();
-    tk::Result<FileImage> decoded = FileImage::decode(bytes.value());
+    std::string bytes;
+    const tk::Result<void> read = readAll(fd.value().get(), file, status.st_size, bytes);
+    if (!read.ok()) return read.error();
+    tk::Result<FileImage> decoded = FileImage::decode(std::move(bytes));
     if (!decoded.ok())
       return tk::Error{"the preferences file " + file.string() + " is " + decoded.error().message};
     image = std::move(decoded.value());
@@ -270,9 +300,10 @@ std::optional<PreferencesDisk::Foreign> PreferencesDisk::reread(const fs::path& 
   if (lock.heldByOther()) return std::nullopt;
   tk::Result<FileDescriptor> fd = openRegular(target, O_RDONLY, "cannot open", &status);
   if (!fd.ok() || !fd.value().valid()) return std::nullopt;
-  tk::Result<std::string> bytes = readAll(fd.value().get(), target);
-  if (!bytes.ok()) return std::nullopt;
-  tk::Result<FileImage> decoded = FileImage::decode(bytes.value());
+  std::string bytes;
+  const tk::Result<void> read = readAll(fd.value().get(), target, status.st_size, bytes);
+  if (!read.ok()) return std::nullopt;
+  tk::Result<FileImage> decoded = FileImage::decode(std::move(bytes));
   if (!decoded.ok() || !decoded.value().heldObject()) return std::nullopt;
   tk::Result<PreferenceEntries> entries = PreferenceEntries::of(decoded.value());
   if (!entries.ok()) return std::nullopt;
@@ -298,9 +329,10 @@ tk::Result<PreferenceEntries> PreferencesDisk::store(const fs::path& directory,
   // What is stored now: the file as another instance may have left it, unless it is as we left it.
   FileImage stored = *image_;
   if (fd.valid() && !(stamp_ && *stamp_ == stampOf(status))) {
-    tk::Result<std::string> bytes = readAll(fd.get(), target);
-    if (!bytes.ok()) return bytes.error();
-    tk::Result<FileImage> decoded = FileImage::decode(bytes.value());
+    std::string bytes;
+    const tk::Result<void> read = readAll(fd.get(), target, status.st_size, bytes);
+    if (!read.ok()) return read.error();
+    tk::Result<FileImage> decoded = FileImage::decode(std::move(bytes));
     if (decoded.ok() && decoded.value().heldObject() && PreferenceEntries::of(decoded.value()).ok())
       stored = std::move(decoded.value());
   }
@@ -309,12 +341,11 @@ tk::Result<PreferenceEntries> PreferencesDisk::store(const fs::path& directory,
 
   FileImage next = std::move(stored);
   for (const PreferenceChange& change : changes) change.applyTo(next);
-  const std::string bytes = next.encode();
 
-  tk::Result<Replaced> replaced = replaceByRename(target, bytes, fd.valid() ? &status : nullptr);
+  tk::Result<Replaced> replaced = replaceByRename(target, next, fd.valid() ? &status : nullptr);
   if (!replaced.ok()) return replaced.error();
   if (replaced.value() == Replaced::needsInPlace) {
-    tk::Result<void> rewritten = rewriteInPlace(fd.get(), bytes, target);
+    tk::Result<void> rewritten = rewriteInPlace(fd.get(), next, target);
     if (!rewritten.ok()) return rewritten.error();
   }
   image_ = std::move(next);

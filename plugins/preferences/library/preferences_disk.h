@@ -1,4 +1,4 @@
-// The preferences file on disk: read at the first load, then, on the store's background thread, read again
+// The preferences file on disk, on the store's background thread: read at the first load, then read again
 // when another instance rewrote it, and each window's changes applied to what is stored at that moment and
 // the result written, under a lock that every running instance takes, so two windows never lose each
 // other's changes.

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -19,34 +21,62 @@ inline constexpr char kPreferencesFileName[] = "preferences.json";
 inline constexpr char kPreferenceKeyPrefix[] = "tokbell.";
 
 // Every top-level member of the file, ours and foreign ones, in insertion order, each as its JSON text, so
-// a member nobody changed is written back as it was read (numbers digit for digit, strings escape for
-// escape; only the whitespace between tokens goes).
+// a member nobody changed is written back exactly as it was read. The text read is kept once, shared by
+// every copy of the image: the whitespace between top-level tokens is squeezed out of it in place, and
+// the members the program changes are held apart from it. A file is written from pieces of that text,
+// never joined into a second copy.
 class FileImage {
  public:
+  // A member as the file writes it.
   struct Member {
-    std::string name;        // decoded
-    std::string name_text;   // JSON text of the name
-    std::string value_text;  // compact JSON text of the value
+    std::string name;            // decoded
+    std::string_view name_text;  // quotes and escapes included
+    std::string_view value_text;
   };
 
-  // The image held by `bytes`: empty bytes or JSON that is not an object give an empty image; text that
-  // is not UTF-8 or not JSON (too deep, a number beyond a double) is an error. A name given twice keeps
-  // its first place and its last value.
-  static tk::Result<FileImage> decode(std::string_view bytes);
-  // Compact: no whitespace between tokens, no trailing newline.
+  // An empty image.
+  FileImage();
+
+  // The image held by `bytes`, which it keeps: empty bytes or JSON that is not an object give an empty
+  // image; text that is not UTF-8 or not JSON (too deep, a number beyond a double) is an error. A name
+  // given twice keeps its first place and its last value. Linear in the size of the text.
+  static tk::Result<FileImage> decode(std::string bytes);
+
+  // The text of the file: one compact object, the values as read. Written one after another, the pieces
+  // are the whole text.
+  std::vector<std::string_view> pieces() const;
+  std::size_t size() const;
   std::string encode() const;
 
   // False when the bytes held no object (none at all, or JSON of another kind).
   bool heldObject() const { return held_object_; }
-  const std::vector<Member>& members() const { return members_; }
-  // The value's JSON text, or nullptr when there is no such member.
+  // Every member, in the file's order.
+  std::vector<Member> members() const;
+  // The name text of a member whose value is null, if any.
+  std::optional<std::string_view> nullMember() const;
+  // Our members (named with the prefix), in order, with their values' text.
+  std::vector<std::pair<std::string_view, std::string_view>> ours() const;
+
+  // Our member's value text, or nullptr when there is no such member.
   const std::string* find(const std::string& name) const;
-  // A new member goes last; an existing one keeps its place.
+  // For our members only. A new member goes last; an existing one keeps its place.
   void set(const std::string& name, std::string value_text);
   void erase(const std::string& name);
 
  private:
-  std::vector<Member> members_;
+  // What decoding made of the bytes; never changed after.
+  struct Text;
+  // A member written from its own strings: one of ours, a foreign name given twice, or one added since.
+  struct Apart {
+    std::size_t at;  // it goes before the member of text_ that starts here, or last at text_'s end
+    std::string name;
+    std::string name_text;
+    std::string value_text;
+  };
+
+  std::shared_ptr<const Text> text_;
+  // Ordered by `at`; those added since the decoding last, in the order they were added.
+  std::vector<Apart> apart_;
   bool held_object_ = false;
 };
 

@@ -48,14 +48,15 @@ TEST_F(Rewrite, WritesCompactJsonInTheOrderMembersWereFirstWritten) {
 }
 
 // Checks that members without our prefix keep their text and places through every kind of change: numbers
-// beyond 64 bits and exponent forms digit for digit, escapes as written; only whitespace between tokens goes.
+// beyond 64 bits and exponent forms digit for digit, escapes and the spacing inside objects and arrays as
+// written; only whitespace between the file's top-level tokens goes.
 TEST_F(Rewrite, ForeignMembersSurviveEveryRewrite) {
   writePreferences(
       R"({ "window": {"w": 1280, "h": [ 720 , 1.50 ]}, "tokbell.credit": 4, "names": ["a b", "c"], "ratio": 1E+2,)"
       R"( "big": 123456789012345678901234567890, "sound": "not ours", "text": "\u00e9\n\/", "tiny": -0.0 })");
-  const std::string foreign_head = R"({"window":{"w":1280,"h":[720,1.50]})";
+  const std::string foreign_head = R"({"window":{"w": 1280, "h": [ 720 , 1.50 ]})";
   const std::string foreign_tail =
-      R"("names":["a b","c"],"ratio":1E+2,"big":123456789012345678901234567890,"sound":"not ours",)"
+      R"("names":["a b", "c"],"ratio":1E+2,"big":123456789012345678901234567890,"sound":"not ours",)"
       R"("text":"\u00e9\n\/","tiny":-0.0)";
   ASSERT_EQ(describe(await(CreditData::load())), "4");
   EXPECT_EQ(describe(await(SoundData::load())), "true") << "\"sound\" without the prefix is not ours";
@@ -211,7 +212,7 @@ TEST_F(Rewrite, AChangeAppliesToWhatIsStoredNow) {
 
   writePreferences(R"({"tokbell.credit":500,"theirs":[1, 2]})");
   await(CreditData::add());
-  EXPECT_EQ(preferences(), R"({"tokbell.credit":501,"theirs":[1,2]})");
+  EXPECT_EQ(preferences(), R"({"tokbell.credit":501,"theirs":[1, 2]})");
   EXPECT_EQ(describe(await(CreditData::load())), "501");
 
   writePreferences(R"({"theirs":3,"tokbell.sound":false})");
