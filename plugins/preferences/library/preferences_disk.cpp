@@ -208,10 +208,20 @@ void syncDirectory(const fs::path& directory) {
   if (fd.valid()) ::fsync(fd.get());
 }
 
-tk::Result<void> rewriteInPlace(int fd, const FileImage& image, const fs::path& target) {
-  // New bytes first, then the length: a crash in between leaves the old tail, never an empty file.
-  if (!writeAll(fd, image.pieces(), 0) || ::ftruncate(fd, static_cast<off_t>(image.size())) != 0 ||
-      ::fsync(fd) != 0)
+// Each moment leaves a whole document of the old content or of the new, as far as one write is whole (a
+// kill lands between writes; within one it can only fall between two pages): a shorter text is padded
+// with spaces, which JSON allows after a value, to the old length, and flushed before the file is cut.
+tk::Result<void> rewriteInPlace(int fd, const FileImage& image, off_t old_size, const fs::path& target) {
+  static const std::string kSpaces(4096, ' ');
+  std::vector<std::string_view> pieces = image.pieces();
+  const auto size = static_cast<off_t>(image.size());
+  for (off_t padding = old_size - size; padding > 0;) {
+    const off_t step = std::min<off_t>(padding, static_cast<off_t>(kSpaces.size()));
+    pieces.push_back(std::string_view(kSpaces).substr(0, static_cast<std::size_t>(step)));
+    padding -= step;
+  }
+  if (!writeAll(fd, pieces, 0) || ::fsync(fd) != 0) return systemError("cannot write", target, errno);
+  if (size < old_size && (::ftruncate(fd, size) != 0 || ::fsync(fd) != 0))
     return systemError("cannot write", target, errno);
   return tk::Unit{};
 }
@@ -345,7 +355,7 @@ tk::Result<PreferenceEntries> PreferencesDisk::store(const fs::path& directory,
   tk::Result<Replaced> replaced = replaceByRename(target, next, fd.valid() ? &status : nullptr);
   if (!replaced.ok()) return replaced.error();
   if (replaced.value() == Replaced::needsInPlace) {
-    tk::Result<void> rewritten = rewriteInPlace(fd.get(), next, target);
+    tk::Result<void> rewritten = rewriteInPlace(fd.get(), next, status.st_size, target);
     if (!rewritten.ok()) return rewritten.error();
   }
   image_ = std::move(next);

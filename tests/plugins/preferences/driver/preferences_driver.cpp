@@ -7,7 +7,10 @@
 //   reset          answers "reset done"
 //   show           answers "credit N sound true|false"
 //   quick N        N taps as the window makes them, none waiting for the disk; answers "credit N" for the
-//   last forever        answers "tapping", then taps until killed
+//                  last
+//   forever        answers "tapping", then taps until killed
+//   churn          answers "churning", then until killed: sound off, tap, sound on, reset, so the file
+//                  grows and shrinks
 // The first load happens at start and answers "loaded credit N" (or "loaded error: ...").
 // At the end of input it answers "closing" and ends as the window does: the loop stops, then the store goes.
 #include <iostream>
@@ -95,6 +98,14 @@ int main() {
     } else if (command == "forever") {
       std::cout << "tapping" << std::endl;
       for (;;) tap();
+    } else if (command == "churn") {
+      std::cout << "churning" << std::endl;
+      for (;;) {
+        outcome(tokbell::SoundData::set(false));
+        tap();
+        outcome(tokbell::SoundData::set(true));
+        outcome(tokbell::CreditData::remove());
+      }
     } else {
       std::cout << "unknown command: " << line << std::endl;
     }
