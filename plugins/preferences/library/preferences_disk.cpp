@@ -330,11 +330,12 @@ tk::Result<PreferenceEntries> PreferencesDisk::store(const fs::path& directory,
   if (lock.heldByOther())
     return tk::Error{"another instance keeps the preferences directory " + directory.string() + " locked"};
   const fs::path target = linkTarget(directory / kPreferencesFileName);
-  // Opening for writing lets the file's own mode decide: a read-only file is never replaced.
+  // A file its owner may not write is never changed, also by root, whom open() lets through.
   struct stat status {};
   tk::Result<FileDescriptor> opened = openRegular(target, O_RDWR, "cannot write", &status);
   if (!opened.ok()) return opened.error();
   const FileDescriptor& fd = opened.value();
+  if (fd.valid() && (status.st_mode & S_IWUSR) == 0) return systemError("cannot write", target, EACCES);
 
   // What is stored now: the file as another instance may have left it, unless it is as we left it.
   FileImage stored = *image_;

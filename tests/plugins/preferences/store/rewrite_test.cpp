@@ -142,6 +142,43 @@ TEST_F(Rewrite, AFileThatCannotBeWrittenPrintsOneLinePerChangeAndMemoryStaysRigh
   EXPECT_TRUE(takeOutputLines().empty());
 }
 
+// Checks that a file its owner may not write is kept as it is, also when root runs the program, whom file
+// modes do not stop: the same file byte for byte, one line per change, memory right.
+TEST_F(Rewrite, AFileItsOwnerMayNotWriteIsKeptWhoeverRunsTheProgram) {
+  const std::string content = R"({ "tokbell.credit": 5, "mine": [1,  2] })";
+  for (const fs::perms mode : {fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                               fs::perms::group_write | fs::perms::others_write, fs::perms::none}) {
+    // Only root reads a file of mode 000.
+    if ((mode & fs::perms::owner_read) == fs::perms::none && geteuid() != 0) continue;
+    SCOPED_TRACE(static_cast<int>(mode));
+    restartProgram();
+    writePreferences(content);
+    fs::permissions(preferencesFile(), mode);
+    struct stat before {};
+    ASSERT_EQ(stat(preferencesFile().c_str(), &before), 0);
+
+    ASSERT_EQ(describe(await(CreditData::load())), "5");
+    await(CreditData::add());
+    await(CreditData::add());
+    await(SoundData::set(false));
+    EXPECT_EQ(describe(await(CreditData::load())), "7");
+    EXPECT_EQ(describe(await(SoundData::load())), "false");
+    const std::vector<std::string> lines = takeOutputLines();
+    ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+    for (const std::string& line : lines)
+      EXPECT_TRUE(line.starts_with(kSaveErrorLine) && line.find("Permission denied") != std::string::npos)
+          << line;
+
+    struct stat after {};
+    ASSERT_EQ(stat(preferencesFile().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    fs::permissions(preferencesFile(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(preferences(), content);
+    EXPECT_EQ(filesInAppDir(), std::vector<std::string>{kPreferencesFileName});
+  }
+}
+
 TEST_F(Rewrite, WhenTheFolderCannotBeMadeTheChangeIsReportedAndKept) {
   ASSERT_EQ(describe(await(CreditData::load())), "0");
   fs::remove_all(dataHome());
