@@ -7,7 +7,14 @@ if(TOKBELL_SANITIZE)
   add_compile_options(${sanitize_flags})
   add_link_options(${sanitize_flags})
 
-  set(TOKBELL_SANITIZER_SUPPRESSIONS ${PROJECT_SOURCE_DIR}/tests/support/lsan.supp)
+  # The leak suppressions are compiled in as text, not named as a file: a program that a test runs as
+  # another user, who may not be able to enter the checkout, has them too.
+  set(suppressions_file ${PROJECT_SOURCE_DIR}/tests/support/lsan.supp)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${suppressions_file})
+  file(READ ${suppressions_file} TOKBELL_SANITIZER_SUPPRESSIONS)
+  string(REPLACE "\\" "\\\\" TOKBELL_SANITIZER_SUPPRESSIONS "${TOKBELL_SANITIZER_SUPPRESSIONS}")
+  string(REPLACE "\"" "\\\"" TOKBELL_SANITIZER_SUPPRESSIONS "${TOKBELL_SANITIZER_SUPPRESSIONS}")
+  string(REPLACE "\n" "\\n" TOKBELL_SANITIZER_SUPPRESSIONS "${TOKBELL_SANITIZER_SUPPRESSIONS}")
   set(TOKBELL_SANITIZER_DEFAULTS ${PROJECT_BINARY_DIR}/generated/sanitizer_defaults.c)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/sanitizer_defaults.c.in ${TOKBELL_SANITIZER_DEFAULTS} @ONLY)
 

@@ -9,13 +9,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "tests/support/as_nobody.h"
 #include "tests/support/command.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/painting/text.h"
@@ -45,17 +45,13 @@ struct Probe {
 };
 
 // Root reads files whatever their mode: a probe that must meet an unreadable file runs as nobody.
-std::vector<std::string> unprivileged() {
-  if (geteuid() != 0) return {};
-  return {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-}
-
 Probe probe(const fs::path& data, int weight, const std::string& text, bool as_user = false) {
-  std::vector<std::string> argv = as_user ? unprivileged() : std::vector<std::string>{};
-  for (const std::string& arg : {std::string(TEXT_PROBE), data.string(), std::to_string(weight), text})
-    argv.push_back(arg);
+  const std::vector<std::string> argv = {TEXT_PROBE, data.string(), std::to_string(weight), text};
+  const std::unique_ptr<tbtest::AsNobody> as_nobody =
+      as_user ? std::make_unique<tbtest::AsNobody>(argv) : nullptr;
   // fontconfig names each configuration file it reads on standard output, the probe reports on stderr.
-  const tbtest::CommandResult run = tbtest::runCommand(argv, tbtest::Environment().set("FC_DEBUG", "1024"));
+  const tbtest::CommandResult run =
+      tbtest::runCommand(as_nobody ? as_nobody->argv() : argv, tbtest::Environment().set("FC_DEBUG", "1024"));
   Probe seen;
   seen.output = run.errors + run.output;
   seen.read_system_config = run.output.find("Loading config file") != std::string::npos;

@@ -23,9 +23,7 @@ namespace fs = std::filesystem;
 class Unprivileged : public testing::DataHomeFixture {
  protected:
   void SetUp() override {
-    std::string why_not;
-    prefix_ = testing::unprivilegedPrefix(&why_not);
-    if (!why_not.empty()) GTEST_SKIP() << why_not;
+    if (const std::string why_not = tbtest::whyNotAsNobody(); !why_not.empty()) GTEST_SKIP() << why_not;
     if (geteuid() == 0) {
       const passwd* nobody = getpwnam("nobody");
       const group* nogroup = getgrnam("nogroup");
@@ -67,7 +65,6 @@ class Unprivileged : public testing::DataHomeFixture {
     return names;
   }
 
-  std::vector<std::string> prefix_;
   uid_t uid_ = 0;
   gid_t gid_ = 0;
 };
@@ -78,7 +75,7 @@ constexpr fs::perms kReadOnly = fs::perms::owner_read | fs::perms::group_read | 
 TEST_F(Unprivileged, AReadOnlyFileIsKeptByteForByteAndEachChangePrintsOneLine) {
   const char* content = R"({ "tokbell.credit": 5, "mine": [1,  2] })";
   prepare(/*directory_writable=*/true, content, kReadOnly);
-  testing::DriverProcess window(prefix_);
+  testing::DriverProcess window(testing::DriverUser::nobody);
   EXPECT_EQ(window.answer(), "loaded credit 5");
   EXPECT_EQ(window.ask("tap"), "credit 6");
   EXPECT_EQ(window.ask("tap"), "credit 7");
@@ -97,7 +94,7 @@ TEST_F(Unprivileged, AReadOnlyFileIsKeptByteForByteAndEachChangePrintsOneLine) {
 TEST_F(Unprivileged, AWritableFileInAReadOnlyDirectoryIsRewrittenInPlace) {
   const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
   prepare(/*directory_writable=*/false, R"({"tokbell.credit":5,"mine":"a long foreign member"})", mode);
-  testing::DriverProcess window(prefix_);
+  testing::DriverProcess window(testing::DriverUser::nobody);
   EXPECT_EQ(window.answer(), "loaded credit 5");
   EXPECT_EQ(window.ask("tap"), "credit 6");
   EXPECT_EQ(window.ask("reset"), "reset done");
@@ -114,7 +111,7 @@ TEST_F(Unprivileged, AWritableFileInAReadOnlyDirectoryIsRewrittenInPlace) {
 
 TEST_F(Unprivileged, AReadOnlyDirectoryWithoutAFilePrintsOneLinePerChange) {
   prepare(/*directory_writable=*/false, nullptr, {});
-  testing::DriverProcess window(prefix_);
+  testing::DriverProcess window(testing::DriverUser::nobody);
   EXPECT_EQ(window.answer(), "loaded credit 0");
   EXPECT_EQ(window.ask("tap"), "credit 1");
   EXPECT_EQ(window.ask("tap"), "credit 2");
@@ -129,7 +126,7 @@ TEST_F(Unprivileged, AReadOnlyDirectoryWithoutAFilePrintsOneLinePerChange) {
 TEST_F(Unprivileged, ARewriteByRenameKeepsModeOwnerAndGroup) {
   const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read;
   prepare(/*directory_writable=*/true, R"({"tokbell.credit":1})", mode);
-  testing::DriverProcess window(prefix_);
+  testing::DriverProcess window(testing::DriverUser::nobody);
   EXPECT_EQ(window.answer(), "loaded credit 1");
   EXPECT_EQ(window.ask("tap"), "credit 2");
   EXPECT_EQ(window.finish(), 0);

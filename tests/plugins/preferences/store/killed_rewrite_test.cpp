@@ -13,6 +13,7 @@
 #include "plugins/preferences/library/preferences_file.h"
 #include "tests/plugins/preferences/fixture/data_home_fixture.h"
 #include "tests/plugins/preferences/fixture/driver_process.h"
+#include "tests/support/as_nobody.h"
 #include "tests/support/temp_dir.h"
 
 namespace tokbell {
@@ -53,15 +54,15 @@ class KilledRewrite : public testing::DataHomeFixture {
     return names;
   }
 
-  // Starts a window (through `prefix`), lets it run `command` and kills it after a random delay, `rounds`
-  // times; after each kill, `check` gets the file as it was left, parsed, and the round.
-  void killAtRandomMoments(int rounds, const std::vector<std::string>& prefix, const std::string& command,
+  // Starts a window (as `user`), lets it run `command` and kills it after a random delay, `rounds` times;
+  // after each kill, `check` gets the file as it was left, parsed, and the round.
+  void killAtRandomMoments(int rounds, testing::DriverUser user, const std::string& command,
                            const std::function<void(const nlohmann::json&, int)>& check) {
     // Fixed seed: the kill moments vary with scheduling anyway, the spread of delays stays the same.
     std::mt19937 random(7);
     std::uniform_int_distribution<int> delay_us(0, 20000);
     for (int round = 0; round < rounds && !HasFatalFailure(); ++round) {
-      testing::DriverProcess window(prefix);
+      testing::DriverProcess window(user);
       ASSERT_TRUE(window.answer().starts_with("loaded credit ")) << "round " << round;
       // Its first rewrite runs after the removal of stale files that the first load started.
       ASSERT_TRUE(window.ask("tap").starts_with("credit ")) << "round " << round;
@@ -95,12 +96,13 @@ TEST_F(KilledRewrite, EveryKillLeavesAWholeFileAndNoLeftoverOutlivesTheNextStart
   fs::create_directories(driverDir());
   std::ofstream(driverDir() / kPreferencesFileName) << R"({"keep":"me","tokbell.credit":0})";
   std::int64_t last_credit = 0;
-  killAtRandomMoments(220, {}, "forever", [&last_credit](const nlohmann::json& file, int round) {
-    ASSERT_TRUE(file["tokbell.credit"].is_number_integer()) << "round " << round << ": " << file.dump();
-    const auto credit = file["tokbell.credit"].get<std::int64_t>();
-    ASSERT_GE(credit, last_credit) << "round " << round << ": the count went back";
-    last_credit = credit;
-  });
+  killAtRandomMoments(
+      220, testing::DriverUser::self, "forever", [&last_credit](const nlohmann::json& file, int round) {
+        ASSERT_TRUE(file["tokbell.credit"].is_number_integer()) << "round " << round << ": " << file.dump();
+        const auto credit = file["tokbell.credit"].get<std::int64_t>();
+        ASSERT_GE(credit, last_credit) << "round " << round << ": the count went back";
+        last_credit = credit;
+      });
   RecordProperty("leftovers_removed", leftovers_);
   testing::DriverProcess last;
   last.answer();
@@ -111,11 +113,9 @@ TEST_F(KilledRewrite, EveryKillLeavesAWholeFileAndNoLeftoverOutlivesTheNextStart
 // Checks the in-place rewrite over 120 kills at random moments while the file grows and shrinks: each
 // leaves a whole file with its foreign member.
 TEST_F(KilledRewrite, EveryKillOfAnInPlaceRewriteLeavesAWholeFile) {
-  std::string why_not;
-  const std::vector<std::string> prefix = testing::unprivilegedPrefix(&why_not);
-  if (!why_not.empty()) GTEST_SKIP() << why_not;
+  if (const std::string why_not = tbtest::whyNotAsNobody(); !why_not.empty()) GTEST_SKIP() << why_not;
   prepareInPlace(R"({"keep":"me","tokbell.credit":0})");
-  killAtRandomMoments(120, prefix, "churn", [](const nlohmann::json& file, int round) {
+  killAtRandomMoments(120, testing::DriverUser::nobody, "churn", [](const nlohmann::json& file, int round) {
     ASSERT_TRUE(!file.contains("tokbell.credit") || file["tokbell.credit"].is_number_integer())
         << "round " << round << ": " << file.dump();
   });
@@ -126,9 +126,7 @@ TEST_F(KilledRewrite, EveryKillOfAnInPlaceRewriteLeavesAWholeFile) {
 // content or the new one (then padded with spaces), never the new text over the old tail.
 TEST_F(KilledRewrite, AKillAtEachStepOfAnInPlaceRewriteLeavesTheOldOrTheNewContent) {
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
-  std::string why_not;
-  const std::vector<std::string> as_user = testing::unprivilegedPrefix(&why_not);
-  if (!why_not.empty()) GTEST_SKIP() << why_not;
+  if (const std::string why_not = tbtest::whyNotAsNobody(); !why_not.empty()) GTEST_SKIP() << why_not;
   const std::string old_text = R"({"keep":"me","tokbell.sound":false})";
   const std::string new_text = R"({"keep":"me","tokbell.sound":true})";
   // The calls of one in-place rewrite, in order, each as strace counts it (per call name).
@@ -139,13 +137,19 @@ TEST_F(KilledRewrite, AKillAtEachStepOfAnInPlaceRewriteLeavesTheOldOrTheNewConte
   for (const auto& step : steps) {
     SCOPED_TRACE(std::string(step.call) + " #" + std::to_string(step.nth));
     prepareInPlace(old_text);
-    std::vector<std::string> prefix = as_user;
-    // A sanitizer build's leak check cannot run under ptrace; the traced driver goes without it.
-    prefix.insert(prefix.end(),
-                  {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e",
-                   "inject=" + std::string(step.call) + ":signal=KILL:when=" + std::to_string(step.nth), "-E",
-                   "ASAN_OPTIONS=detect_leaks=0"});
-    testing::DriverProcess window(prefix);
+    // strace follows setpriv into the driver. A sanitizer build's leak check cannot run under ptrace; the
+    // traced driver goes without it.
+    const std::vector<std::string> strace = {
+        "/usr/bin/strace",
+        "-f",
+        "-qq",
+        "-o",
+        "/dev/null",
+        "-e",
+        "inject=" + std::string(step.call) + ":signal=KILL:when=" + std::to_string(step.nth),
+        "-E",
+        "ASAN_OPTIONS=detect_leaks=0"};
+    testing::DriverProcess window(strace, testing::DriverUser::nobody);
     if (window.answer() != "loaded credit 0")
       GTEST_SKIP() << "strace cannot trace here (ptrace not permitted?)";
     window.send("sound on");
