@@ -21,13 +21,15 @@ run_packages=(
   # run: decoders, sinks, the SVG loader of the window icon
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa gstreamer1.0-pulseaudio
   librsvg2-common
+  # the Debian package (cpack -G DEB): its dependencies found by dpkg-shlibdeps, which asks file
+  dpkg-dev file
 )
 
 test_packages=(
   libgtest-dev libbenchmark-dev
   # displays, a sound server, input, screenshots, TLS, leak check, desktop files
   xvfb weston pulseaudio xdotool x11-utils imagemagick openssl ca-certificates python3 valgrind
-  desktop-file-utils appstream dpkg-dev file binutils
+  desktop-file-utils appstream binutils
   libx11-dev libxtst-dev libxdamage-dev libxfixes-dev
   # test: the accessibility bus and a client that reads it
   dbus at-spi2-core libatspi2.0-dev

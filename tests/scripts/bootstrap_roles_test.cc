@@ -26,13 +26,13 @@ std::set<std::string> packagesOf(const std::string& role) {
   return packages;
 }
 
-// Checks that the run role holds what the program needs at run time and none of the test tools, and that the
-// test role holds all of the run role.
+// Checks that the run role holds what building, packaging and running the program need and none of the test
+// tools, and that the test role holds all of the run role.
 TEST(BootstrapRoles, RunInstallsNoTestToolsTestInstallsEverything) {
   const auto run = packagesOf("run");
   const auto test = packagesOf("test");
-  for (const char* needed :
-       {"cmake", "libgtk-3-dev", "fonts-noto-cjk", "librsvg2-common", "gstreamer1.0-plugins-good"})
+  for (const char* needed : {"cmake", "libgtk-3-dev", "fonts-noto-cjk", "librsvg2-common",
+                             "gstreamer1.0-plugins-good", "dpkg-dev"})
     EXPECT_TRUE(run.count(needed)) << needed;
   for (const char* tool : {"xvfb", "weston", "valgrind", "imagemagick", "libgtest-dev", "xdotool"}) {
     EXPECT_FALSE(run.count(tool)) << tool << " is a test tool";

@@ -1,0 +1,38 @@
+# Whether the tests and benchmarks are built. They need GoogleTest and Google Benchmark, which only
+# `scripts/bootstrap.sh test` installs: -DBUILD_TESTING=ON asks for them and stops when either is missing,
+# OFF leaves them out, and left unset they are built where both are installed, so the program alone
+# configures on a machine set up for running it. Unset, the choice is made again at every configure.
+if(DEFINED CACHE{BUILD_TESTING})
+  set(testing_reason "BUILD_TESTING=${BUILD_TESTING}")
+else()
+  find_package(GTest QUIET)
+  find_package(benchmark QUIET)
+  set(missing)
+  if(NOT GTest_FOUND)
+    list(APPEND missing GoogleTest)
+  endif()
+  if(NOT benchmark_FOUND)
+    list(APPEND missing "Google Benchmark")
+  endif()
+  if(missing)
+    list(JOIN missing " and " missing)
+    # A plain variable: include(CTest) then caches nothing, and the next configure looks again.
+    set(BUILD_TESTING OFF)
+    set(testing_reason "${missing} not installed; scripts/bootstrap.sh test installs what they need")
+  else()
+    set(BUILD_TESTING ON)
+    set(testing_reason "GoogleTest and Google Benchmark are installed; -DBUILD_TESTING=OFF leaves them out")
+  endif()
+endif()
+include(CTest)
+if(BUILD_TESTING)
+  find_package(GTest QUIET)
+  find_package(benchmark QUIET)
+  if(NOT GTest_FOUND OR NOT benchmark_FOUND)
+    message(FATAL_ERROR "The tests are asked for (BUILD_TESTING=ON), but GoogleTest or Google Benchmark is "
+                        "missing: scripts/bootstrap.sh test installs what they need.")
+  endif()
+  message(STATUS "Tests and benchmarks: built (${testing_reason})")
+else()
+  message(STATUS "Tests and benchmarks: not built (${testing_reason})")
+endif()
