@@ -27,9 +27,9 @@ run_packages=(
 
 test_packages=(
   libgtest-dev libbenchmark-dev
-  # displays, a sound server, input, screenshots, TLS, leak check, desktop files
+  # displays, a sound server, input, screenshots, TLS, leak check, desktop files, the package's lintian check
   xvfb weston pulseaudio xdotool x11-utils imagemagick openssl ca-certificates python3 valgrind
-  desktop-file-utils appstream binutils
+  desktop-file-utils appstream binutils lintian
   libx11-dev libxtst-dev libxdamage-dev libxfixes-dev
   # test: the accessibility bus and a client that reads it
   dbus at-spi2-core libatspi2.0-dev

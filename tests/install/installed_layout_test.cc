@@ -79,6 +79,8 @@ TEST_F(InstalledLayout, PlacesEachFileWhereItIsLookedFor) {
       {"share/metainfo/" + kAppId + ".metainfo.xml", Kind::file},
       {"share/icons/hicolor/scalable/apps/" + kAppId + ".svg", Kind::file},
       {"share/doc/tokbell/copyright", Kind::file},
+      {"share/doc/tokbell/changelog.gz", Kind::file},
+      {"share/man/man1/tokbell.1.gz", Kind::file},
   };
   for (const auto& item : expected) {
     SCOPED_TRACE(item.path);

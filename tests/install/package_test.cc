@@ -96,8 +96,8 @@ class Package : public ::testing::Test {
 };
 
 // Checks that the package holds the bundle (the executable, every library and asset of the built bundle), the
-// relative bin/ link, the desktop entry, the metainfo and the icons, all under /usr and with no link that
-// points outside the package.
+// relative bin/ link, the desktop entry, the metainfo, the icons, the manual page, the changelog and the
+// copyright, all under /usr and with no link that points outside the package.
 TEST_F(Package, ListsTheBundleTheEntryTheMetainfoAndTheIcons) {
   const auto entries = packageEntries(package_);
   std::vector<std::string> expected = {
@@ -105,6 +105,9 @@ TEST_F(Package, ListsTheBundleTheEntryTheMetainfoAndTheIcons) {
       "usr/share/applications/" + kAppId + ".desktop",
       "usr/share/metainfo/" + kAppId + ".metainfo.xml",
       "usr/share/icons/hicolor/scalable/apps/" + kAppId + ".svg",
+      "usr/share/man/man1/tokbell.1.gz",
+      "usr/share/doc/tokbell/changelog.gz",
+      "usr/share/doc/tokbell/copyright",
   };
   for (const int size : {16, 22, 24, 32, 48, 64, 128, 256, 512})
     expected.push_back("usr/share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
@@ -131,7 +134,7 @@ TEST_F(Package, ListsTheBundleTheEntryTheMetainfoAndTheIcons) {
 TEST_F(Package, NamesItselfAndWhatItNeedsAtRunTime) {
   EXPECT_EQ(controlField(package_, "Package"), "tokbell");
   EXPECT_EQ(controlField(package_, "Version"), TB_PROJECT_VERSION);
-  EXPECT_EQ(controlField(package_, "Section"), "games");
+  EXPECT_EQ(controlField(package_, "Section"), "x11");
   EXPECT_NE(controlField(package_, "Maintainer"), "");
   EXPECT_NE(controlField(package_, "Description"), "");
   const CommandResult architecture = runCommand({"dpkg", "--print-architecture"});
@@ -172,6 +175,17 @@ TEST_F(Package, DependsOnlyOnRealPackages) {
     }
     EXPECT_TRUE(installed) << ::testing::PrintToString(group) << " is not an installed package here";
   }
+}
+
+// Checks that lintian, Debian's package checker, finds neither an error nor a warning (its informational and
+// pedantic remarks aside).
+TEST_F(Package, LintianFindsNoErrorOrWarning) {
+  if (runCommand({"sh", "-c", "command -v lintian"}).status != 0)
+    GTEST_SKIP() << "lintian is not installed (scripts/bootstrap.sh test installs it)";
+  const CommandResult lintian = runCommand({"lintian", "--fail-on", "error,warning", package_.string()});
+  EXPECT_EQ(lintian.status, 0) << lintian.output << lintian.errors;
+  for (const std::string& line : splitLines(lintian.output))
+    EXPECT_FALSE(line.starts_with("E: ") || line.starts_with("W: ")) << line;
 }
 
 class UnpackedPackage : public ProgramWindowTest {

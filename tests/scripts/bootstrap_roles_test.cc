@@ -34,7 +34,8 @@ TEST(BootstrapRoles, RunInstallsNoTestToolsTestInstallsEverything) {
   for (const char* needed : {"cmake", "libgtk-3-dev", "fonts-noto-cjk", "librsvg2-common",
                              "gstreamer1.0-plugins-good", "dpkg-dev"})
     EXPECT_TRUE(run.count(needed)) << needed;
-  for (const char* tool : {"xvfb", "weston", "valgrind", "imagemagick", "libgtest-dev", "xdotool"}) {
+  for (const char* tool :
+       {"xvfb", "weston", "valgrind", "imagemagick", "libgtest-dev", "xdotool", "lintian"}) {
     EXPECT_FALSE(run.count(tool)) << tool << " is a test tool";
     EXPECT_TRUE(test.count(tool)) << tool;
   }
