@@ -9,6 +9,7 @@
 #include "toolkit/layout/translate.h"
 #include "toolkit/painting/raster_boundary.h"
 #include "toolkit/painting/svg_picture.h"
+#include "toolkit/widgets/view_scope.h"
 
 namespace tokbell {
 
@@ -72,7 +73,7 @@ class WoodblockBounceState : public tk::StateOf<WoodblockBounce> {
     progress_ = 0;
     end();
     ticker_.stop();
-    ticker_.start();
+    ticker_.start(tk::ViewScope::viewOf(context()).frames());
     running_ = true;
   }
 

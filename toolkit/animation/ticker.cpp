@@ -1,12 +1,11 @@
-// Tickers listen to the binding's frames, which come from the host's frame clock.
+// Tickers listen to the frames of the view they animate in, which come from the host's frame clock.
 #include "toolkit/animation/ticker.h"
-
-#include "toolkit/binding/widgets_binding.h"
 
 namespace tk {
 
-void Ticker::start() {
-  FrameScheduler& frames = WidgetsBinding::instance().frames();
+void Ticker::start(FrameScheduler& frames) {
+  stop();
+  frames_ = &frames;
   // Started between frames (input that rebuilt before its frame), the last frame's time may be long
   // past, and counting from it would skip the animation.
   start_ = frames.inFrame() ? std::optional(frames.frameTime()) : std::nullopt;
@@ -27,7 +26,8 @@ void Ticker::onFrame(TimePoint frame_time) {
 void Ticker::stop() {
   if (!active_) return;
   active_ = false;
-  WidgetsBinding::instance().frames().removeListener(this);
+  frames_->removeListener(this);
+  frames_ = nullptr;
 }
 
 }  // namespace tk

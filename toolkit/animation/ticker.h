@@ -17,8 +17,8 @@ class Ticker : private FrameListener {
   ~Ticker() { stop(); }
 
   // Starts counting from the time of the frame that first shows the start: the frame being drawn,
-  // or else the next one. Calls back on each later frame until stopped.
-  void start();
+  // or else the next one. Calls back on each later frame of `frames` until stopped.
+  void start(FrameScheduler& frames);
   void stop();
   bool active() const { return active_; }
 
@@ -26,7 +26,8 @@ class Ticker : private FrameListener {
   void onFrame(TimePoint frame_time) override;
 
   std::function<void(Duration)> on_tick_;
-  std::optional<TimePoint> start_;  // unset until that frame comes
+  FrameScheduler* frames_ = nullptr;  // while active
+  std::optional<TimePoint> start_;    // unset until that frame comes
   bool active_ = false;
 };
 

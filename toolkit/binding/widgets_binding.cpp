@@ -68,10 +68,15 @@ void WidgetsBinding::attachRootWidget(WidgetPtr app) {
   frames_.scheduleFrame();
 }
 
+WidgetPtr WidgetsBinding::scoped(WidgetPtr app) {
+  return make<ViewScope>(*this, settings_, std::move(app));
+}
+
 void WidgetsBinding::buildPending() {
   if (pending_root) {
-    root_ = pending_root->createElement(pending_root);
-    pending_root.reset();
+    app_ = std::move(pending_root);
+    const WidgetPtr root = scoped(app_);
+    root_ = root->createElement(root);
     build_owner_.mountRoot(*root_);
     semantics_.markNeedsUpdate();
   }
@@ -95,14 +100,17 @@ void WidgetsBinding::setViewMetrics(Size size, double device_scale) {
 }
 
 void WidgetsBinding::setTextScale(double text_scale) {
-  if (text_scale <= 0 || text_scale == text_scale_) return;
-  text_scale_ = text_scale;
+  if (text_scale <= 0 || text_scale == settings_.text_scale) return;
+  settings_.text_scale = text_scale;
   // Sizes that follow the text are read at build time, so every element builds again.
   std::function<void(Element&)> mark = [&](Element& element) {
     element.markNeedsBuild();
     element.visitChildren(mark);
   };
-  if (root_) mark(*root_);
+  if (root_) {
+    root_->update(scoped(app_));
+    mark(*root_);
+  }
   frames_.scheduleFrame();
 }
 

@@ -16,10 +16,13 @@
 #include "toolkit/widgets/frame_scheduler.h"
 #include "toolkit/widgets/framework.h"
 #include "toolkit/widgets/pointer_router.h"
+#include "toolkit/widgets/view.h"
+#include "toolkit/widgets/view_scope.h"
 
 namespace tk {
 
-class WidgetsBinding {
+// The one view of the process: the widgets below reach it through the ViewScope at the root.
+class WidgetsBinding final : public View {
  public:
   // The process's binding, made on first use.
   static WidgetsBinding& instance();
@@ -32,9 +35,9 @@ class WidgetsBinding {
   void attachRootWidget(WidgetPtr app);
   Element* rootElement() const { return root_.get(); }
 
-  FrameScheduler& frames() { return frames_; }
-  const FocusManager& focus() const { return focus_; }
-  const PointerRouter& pointer() const { return pointer_; }
+  FrameScheduler& frames() override { return frames_; }
+  const FocusManager& focus() const override { return focus_; }
+  const PointerRouter& pointer() const override { return pointer_; }
   // The semantics tree: built after layout on frames where something changed, while enabled.
   SemanticsOwner& semantics() { return semantics_; }
 
@@ -44,20 +47,17 @@ class WidgetsBinding {
   // Paints the frame prepared for `frame_time` (preparing it first when it was not); what lies outside the
   // painter's clip is skipped.
   void drawFrame(cairo_t* cr, Size size, double device_scale, TimePoint frame_time);
-  // An element that was painted leaves the view: its rectangle is repainted in the next frame.
-  void addDamage(Rect rect) { removed_.push_back(rect); }
+  void addDamage(Rect rect) override { removed_.push_back(rect); }
   Size viewSize() const { return view_size_; }
   void setViewMetrics(Size size, double device_scale);
-  // The desktop's text scale: text sizes are multiplied by it, pictures keep theirs. A change rebuilds all.
-  double textScale() const { return text_scale_; }
+  // The desktop's text scale, handed down in the root's ViewSettings. A change rebuilds all.
   void setTextScale(double text_scale);
   // Builds and lays out without painting (for input arriving before a frame).
   void flushLayout();
 
   void handlePointer(const TbPointerEvent& event);
   bool handleKey(const TbKeyEvent& event);
-  // Pointer presses and key presses so far: a tooltip hides at the next one.
-  long presses() const { return presses_; }
+  long presses() const override { return presses_; }
 
   void setSemanticsEnabled(bool enabled);
   // Runs a node's action or moves the focus to it; false when the node or its action is not there.
@@ -66,6 +66,8 @@ class WidgetsBinding {
 
  private:
   WidgetsBinding();
+  // The root widget: the app below the scope that hands the view and its settings down.
+  WidgetPtr scoped(WidgetPtr app);
   // Mounts a newly attached root, then rebuilds what is dirty.
   void buildPending();
   void layoutRoot();
@@ -77,10 +79,11 @@ class WidgetsBinding {
   FocusManager focus_;
   SemanticsOwner semantics_;
   BuildOwner build_owner_;
-  std::unique_ptr<Element> root_;
+  std::unique_ptr<Element> root_;  // the ViewScope's element
+  WidgetPtr app_;                  // the attached root widget, below the scope
   Size view_size_{1280, 720};
   double device_scale_ = 1;
-  double text_scale_ = 1;
+  ViewSettings settings_;
   long presses_ = 0;
   std::optional<TimePoint> prepared_;  // a frame prepared and not painted yet
   std::vector<Rect> removed_;          // where painted elements that left were

@@ -1,8 +1,9 @@
 // Tap regions: presses, and the focus ring of keyboard use.
 #include "toolkit/gestures/tap_region.h"
 
-#include "toolkit/binding/widgets_binding.h"
 #include "toolkit/layout/decorated_box.h"
+#include "toolkit/widgets/focus_manager.h"
+#include "toolkit/widgets/view_scope.h"
 
 namespace tk {
 
@@ -12,12 +13,12 @@ Size TapRegion::layout(RenderElement& self, const BoxConstraints& constraints) c
 }
 
 int TapRegion::paintedState(const RenderElement& self) const {
-  return WidgetsBinding::instance().focus().showsRing(&self) ? 1 : 0;
+  return ViewScope::viewOf(self).focus().showsRing(&self) ? 1 : 0;
 }
 
 void TapRegion::paint(RenderElement& self, cairo_t* cr, Offset origin) const {
   self.paintChildren(cr, origin);
-  if (!WidgetsBinding::instance().focus().showsRing(&self)) return;
+  if (!ViewScope::viewOf(self).focus().showsRing(&self)) return;
   // Light outside, dark inside: visible on the red field and on white buttons alike.
   const Size size = self.size();
   cairo_save(cr);
@@ -33,8 +34,8 @@ void TapRegion::paint(RenderElement& self, cairo_t* cr, Offset origin) const {
 
 WidgetPtr gestureDetector(std::function<void()> on_tap, WidgetPtr child, Key key, Focusable focusable,
                           TapTrigger trigger) {
-  return make<TapRegion>(TapRegion::Callbacks{.on_tap = std::move(on_tap)}, std::move(child), std::move(key),
-                         focusable, trigger);
+  return make<TapRegion>(TapRegion::Callbacks{.on_down = {}, .on_tap = std::move(on_tap), .on_cancel = {}},
+                         std::move(child), std::move(key), focusable, trigger);
 }
 
 }  // namespace tk

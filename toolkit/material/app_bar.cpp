@@ -2,7 +2,6 @@
 // bottom strip keeps its height at text scale 1 and grows with the desktop's text scale.
 #include "toolkit/material/app_bar.h"
 
-#include "toolkit/binding/widgets_binding.h"
 #include "toolkit/layout/align.h"
 #include "toolkit/layout/decorated_box.h"
 #include "toolkit/layout/flex.h"
@@ -11,6 +10,7 @@
 #include "toolkit/semantics/semantics.h"
 #include "toolkit/theme/theme.h"
 #include "toolkit/widgets/render_widget.h"
+#include "toolkit/widgets/view_scope.h"
 
 namespace tk {
 
@@ -73,7 +73,7 @@ WidgetPtr AppBar::build(BuildContext& context) const {
   std::vector<WidgetPtr> rows{make<ToolbarLayout>(slots_.leading, title, actions)};
   if (slots_.bottom)
     rows.push_back(
-        make<SizedBox>(-1, slots_.bottom_height * WidgetsBinding::instance().textScale(), slots_.bottom));
+        make<SizedBox>(-1, slots_.bottom_height * ViewScope::settingsOf(context).text_scale, slots_.bottom));
   return make<ColoredBox>(
       theme.appBarBackground,
       make<Column>(rows, Flex::Options{.main_axis_size = MainAxisSize::min,

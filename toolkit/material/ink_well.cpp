@@ -1,15 +1,18 @@
-// Ripples advance on frames only while one is visible; state layers are painted from the binding's hover,
+// Ripples advance on frames only while one is visible; state layers are painted from the view's hover,
 // focus and press, so they need no state of their own.
 #include "toolkit/material/ink_well.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "toolkit/binding/widgets_binding.h"
 #include "toolkit/gestures/tap_region.h"
 #include "toolkit/layout/decorated_box.h"
 #include "toolkit/layout/single_child.h"
 #include "toolkit/theme/theme.h"
+#include "toolkit/widgets/focus_manager.h"
+#include "toolkit/widgets/frame_scheduler.h"
+#include "toolkit/widgets/pointer_router.h"
+#include "toolkit/widgets/view_scope.h"
 
 namespace tk {
 
@@ -87,13 +90,13 @@ class RipplePainter : public SingleChildRenderWidget {
 
  private:
   enum class Layer { none, hover, focus, press };
-  // The painter's parent is the well's tap region, whose hover, focus and press the binding tracks.
+  // The painter's parent is the well's tap region, whose hover, focus and press the view tracks.
   static Layer layerOf(const RenderElement& self) {
     const Element* region = self.parent();
-    const WidgetsBinding& binding = WidgetsBinding::instance();
-    if (binding.pointer().pressed() == region) return Layer::press;
-    if (binding.focus().showsRing(region)) return Layer::focus;
-    if (binding.pointer().hovered() == region) return Layer::hover;
+    const View& view = ViewScope::viewOf(self);
+    if (view.pointer().pressed() == region) return Layer::press;
+    if (view.focus().showsRing(region)) return Layer::focus;
+    if (view.pointer().hovered() == region) return Layer::hover;
     return Layer::none;
   }
 
@@ -114,7 +117,7 @@ class InkWellState : public StateOf<InkWell> {
     Color content = widget().style().content;
     if (content.alpha() == 0) content = color.withOpacity(1);
     auto painter = make<RipplePainter>(ripples_, widget().style(), color, content,
-                                       WidgetsBinding::instance().frames().frameTime(), widget().child());
+                                       ViewScope::viewOf(context).frames().frameTime(), widget().child());
     return make<TapRegion>(TapRegion::Callbacks{.on_down = [this](Offset at) { press(at); },
                                                 .on_tap = [this] { tap(); },
                                                 .on_cancel = [this] { release(); }},
@@ -126,7 +129,7 @@ class InkWellState : public StateOf<InkWell> {
  private:
   void press(Offset at) {
     setState([&] { ripples_.push_back(Ripple{at, uiLoop().now(), std::nullopt}); });
-    if (!ticker_.active()) ticker_.start();
+    if (!ticker_.active()) ticker_.start(ViewScope::viewOf(context()).frames());
   }
   void release() {
     setState([&] {
@@ -141,7 +144,7 @@ class InkWellState : public StateOf<InkWell> {
     if (on_tap) on_tap();
   }
   void advance() {
-    const TimePoint now = WidgetsBinding::instance().frames().frameTime();
+    const TimePoint now = ViewScope::viewOf(context()).frames().frameTime();
     setState([&] {
       std::erase_if(ripples_, [&](const Ripple& r) {
         return r.released && now >= std::max(*r.released, r.started + kRippleSpread) + kRippleFade;

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "toolkit/animation/ticker.h"
+#include "toolkit/widgets/view_scope.h"
 
 namespace tk {
 
@@ -51,7 +52,7 @@ class ScaffoldMessengerState : public StateOf<ScaffoldMessenger>, public Scaffol
     queue_.pop_front();
     phase_ = Phase::entering;
     presence_ = 0;
-    ticker_.start();
+    ticker_.start(ViewScope::viewOf(context()).frames());
     notify();
   }
 
@@ -66,7 +67,7 @@ class ScaffoldMessengerState : public StateOf<ScaffoldMessenger>, public Scaffol
       hold_timer_ = uiLoop().startTimer(kSnackBarShow, Repeat::once, [this] {
         hold_timer_ = 0;
         phase_ = Phase::leaving;
-        ticker_.start();
+        ticker_.start(ViewScope::viewOf(context()).frames());
       });
     } else {
       next();

@@ -1,4 +1,4 @@
-// The layer follows the binding's hovered and focused regions at each paint; a timer asks for the frame at
+// The layer follows the view's hovered and focused regions at each paint; a timer asks for the frame at
 // which the delay has passed.
 #include "toolkit/material/tooltip.h"
 
@@ -8,9 +8,12 @@
 
 #include <pango/pangocairo.h>
 
-#include "toolkit/binding/widgets_binding.h"
 #include "toolkit/layout/decorated_box.h"
 #include "toolkit/painting/text.h"
+#include "toolkit/widgets/focus_manager.h"
+#include "toolkit/widgets/frame_scheduler.h"
+#include "toolkit/widgets/pointer_router.h"
+#include "toolkit/widgets/view_scope.h"
 
 namespace tk {
 
@@ -36,25 +39,25 @@ class TooltipLayerElement : public RenderElement {
 
   // The tooltip element that shows now, if any; follows the pointer and the focus as they move.
   Element* showing() {
-    WidgetsBinding& binding = WidgetsBinding::instance();
-    Element* focused = binding.focus().focused();
-    Element* wanted = focused && binding.focus().showsRing(focused) ? tooltipAbove(focused) : nullptr;
+    View& view = ViewScope::viewOf(*this);
+    Element* focused = view.focus().focused();
+    Element* wanted = focused && view.focus().showsRing(focused) ? tooltipAbove(focused) : nullptr;
     const bool by_focus = wanted != nullptr;
-    if (!wanted) wanted = tooltipAbove(binding.pointer().hovered());
+    if (!wanted) wanted = tooltipAbove(view.pointer().hovered());
     if (wanted != target_) {
       target_ = wanted;
       since_ = uiLoop().now();
       // The key that moved the focus shows its tooltip; a press that came with the pointer hides it.
-      presses_ = by_focus ? binding.presses() : seen_presses_;
+      presses_ = by_focus ? view.presses() : seen_presses_;
       stopTimer();
       if (target_)
         timer_ = uiLoop().startTimer(kTooltipDelay, Repeat::once, [this] {
           timer_.reset();
-          WidgetsBinding::instance().frames().scheduleUpdateFrame();
+          ViewScope::viewOf(*this).frames().scheduleUpdateFrame();
         });
     }
-    seen_presses_ = binding.presses();
-    if (!target_ || binding.presses() != presses_ || uiLoop().now() - since_ < kTooltipDelay) return nullptr;
+    seen_presses_ = view.presses();
+    if (!target_ || view.presses() != presses_ || uiLoop().now() - since_ < kTooltipDelay) return nullptr;
     return target_;
   }
 

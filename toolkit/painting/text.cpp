@@ -9,8 +9,8 @@
 #include <list>
 #include <utility>
 
-#include "toolkit/binding/widgets_binding.h"
 #include "toolkit/painting/font_maps.h"
+#include "toolkit/widgets/view_scope.h"
 
 namespace tk {
 
@@ -74,7 +74,7 @@ TextStyle DefaultTextStyle::of(const BuildContext& context) {
 
 WidgetPtr Text::build(BuildContext& context) const {
   TextStyle resolved = style_.over(DefaultTextStyle::of(context));
-  resolved.size = resolved.sizeOr(14) * WidgetsBinding::instance().textScale();
+  resolved.size = resolved.sizeOr(14) * ViewScope::settingsOf(context).text_scale;
   return make<RawText>(text_, resolved);
 }
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "toolkit/binding/widgets_binding.h"
+#include "toolkit/widgets/view_scope.h"
 
 namespace tk {
 
@@ -45,7 +45,7 @@ void RenderElement::unmount() {
     if (keeper)
       keeper->descendantPaintingRemoved();
     else
-      WidgetsBinding::instance().addDamage(painted_rect_);
+      ViewScope::viewOf(*this).addDamage(painted_rect_);
   }
   Element::unmount();
   children_.clear();

@@ -31,7 +31,7 @@ class RenderWidget : public Widget {
     (void)old;
     return false;
   }
-  // The part of the binding's state (hover, press, focus ring) its painting shows; a change repaints it.
+  // The part of the view's state (hover, press, focus ring) its painting shows; a change repaints it.
   virtual int paintedState(const RenderElement& self) const {
     (void)self;
     return 0;
