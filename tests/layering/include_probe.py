@@ -7,6 +7,12 @@
   include_probe.py spelling <source root> <folder>...
       Every quoted include under the folders is spelled from an include root: none climbs out with "../"
       or names an absolute path, which would step around the roots.
+  include_probe.py order <source root> <README> <folder>...
+      The toolkit's folders, lowest first: a file of one includes only its own folder and those listed
+      before it, no file of a folder listed before "binding" names WidgetsBinding, every folder of the
+      toolkit has a place in the list, and the README's layer picture lists the same order.
+  include_probe.py order-selftest
+      Runs the order check on small trees that break each rule, and on one that keeps them.
 """
 import json
 import os
@@ -74,10 +80,109 @@ def spelling(root, folders):
     print("every quoted include is spelled from an include root")
 
 
+INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]toolkit/([^/>"]+)/')
+BINDING_NAME = re.compile(r"\bWidgetsBinding\b")
+# The README's line that opens the toolkit's order; the order follows it, highest first, joined by arrows.
+README_ORDER_HEAD = "toolkit/, each folder seeing only those to its right:"
+
+
+def order_findings(root, readme, order):
+    """What breaks the toolkit's folder order, one line each."""
+    toolkit = os.path.join(root, "toolkit")
+    rank = {folder: index for index, folder in enumerate(order)}
+    found = []
+    for folder in sorted(os.listdir(toolkit)):
+        if os.path.isdir(os.path.join(toolkit, folder)) and folder not in rank:
+            found.append(f"toolkit/{folder} has no place in the toolkit's folder order")
+    below_binding = set(order[: rank.get("binding", 0)])
+    for folder in order:
+        for base, _, files in os.walk(os.path.join(toolkit, folder)):
+            for name in sorted(files):
+                if not name.endswith((".h", ".cpp")):
+                    continue
+                path = os.path.join(base, name)
+                shown = os.path.relpath(path, root)
+                with open(path, errors="replace") as f:
+                    for number, line in enumerate(f, 1):
+                        included = INCLUDE.match(line)
+                        if included and rank.get(included.group(1), len(order)) > rank[folder]:
+                            found.append(f"{shown}:{number}: toolkit/{folder} includes toolkit/"
+                                         f"{included.group(1)}, which is not below it")
+                        if folder in below_binding and BINDING_NAME.search(line):
+                            found.append(f"{shown}:{number}: names WidgetsBinding below the binding")
+    with open(readme) as f:
+        lines = f.read().splitlines()
+    listed = None
+    for index, line in enumerate(lines):
+        if line.strip() == README_ORDER_HEAD:
+            picture = []
+            for following in lines[index + 1:]:
+                if not following.strip() or following.startswith("```"):
+                    break
+                picture.append(following)
+            listed = [name.strip() for name in " ".join(picture).split("─►") if name.strip()]
+    if listed is None:
+        found.append(f"{os.path.basename(readme)} has no line \"{README_ORDER_HEAD}\"")
+    elif listed != list(reversed(order)):
+        found.append(f"{os.path.basename(readme)} lists the toolkit's folders as {' ─► '.join(listed)}")
+    return found
+
+
+def order(root, readme, folders):
+    found = order_findings(root, readme, folders)
+    if found:
+        sys.exit("the toolkit's folders break their order:\n" + "\n".join(found))
+    print("each toolkit folder includes only those below it: " + " < ".join(folders))
+
+
+def order_selftest():
+    folders = ["widgets", "painting", "binding", "material"]
+    readme_text = README_ORDER_HEAD + "\n  material ─► binding\n  ─► painting ─► widgets\n"
+    kept = {
+        "toolkit/widgets/element.h": '#include "toolkit/widgets/key.h"\n',
+        "toolkit/painting/text.cpp": '#include "toolkit/widgets/element.h"\n',
+        "toolkit/binding/widgets_binding.h": '#include "toolkit/painting/text.h"\nclass WidgetsBinding;\n',
+        "toolkit/material/bar.cpp": '#include "toolkit/binding/widgets_binding.h"\nWidgetsBinding::instance();\n',
+    }
+    cases = [
+        ("a tree that keeps the order", {}, readme_text, None),
+        ("an include of a higher folder",
+         {"toolkit/painting/text.cpp": '#include <cmath>\n#include "toolkit/material/bar.h"\n'}, readme_text,
+         "toolkit/painting/text.cpp:2: toolkit/painting includes toolkit/material, which is not below it"),
+        ("the binding named below it", {"toolkit/painting/text.cpp": "  WidgetsBinding::instance();\n"},
+         readme_text, "toolkit/painting/text.cpp:1: names WidgetsBinding below the binding"),
+        ("a folder without a place", {"toolkit/gestures/tap.cpp": ""}, readme_text,
+         "toolkit/gestures has no place in the toolkit's folder order"),
+        ("a README that lists another order", {}, readme_text.replace("painting ─► widgets", "widgets ─► painting"),
+         "README.md lists the toolkit's folders as material ─► binding ─► widgets ─► painting"),
+    ]
+    failures = []
+    for name, changed, readme_used, expected in cases:
+        with tempfile.TemporaryDirectory() as root:
+            for relative, text in {**kept, **changed}.items():
+                os.makedirs(os.path.dirname(os.path.join(root, relative)), exist_ok=True)
+                with open(os.path.join(root, relative), "w") as f:
+                    f.write(text)
+            readme = os.path.join(root, "README.md")
+            with open(readme, "w") as f:
+                f.write(readme_used)
+            found = order_findings(root, readme, folders)
+        wanted = [expected] if expected else []
+        if found != wanted:
+            failures.append(f"{name}: expected {wanted}, found {found}")
+    if failures:
+        sys.exit("the order check misjudges:\n" + "\n".join(failures))
+    print(f"the order check judges all {len(cases)} trees right")
+
+
 if __name__ == "__main__":
     if len(sys.argv) == 6 and sys.argv[1] == "probe" and sys.argv[5] in ("refused", "allowed"):
         probe(*sys.argv[2:])
     elif len(sys.argv) >= 4 and sys.argv[1] == "spelling":
         spelling(sys.argv[2], sys.argv[3:])
+    elif len(sys.argv) >= 5 and sys.argv[1] == "order":
+        order(sys.argv[2], sys.argv[3], sys.argv[4:])
+    elif len(sys.argv) == 2 and sys.argv[1] == "order-selftest":
+        order_selftest()
     else:
         sys.exit(__doc__)
