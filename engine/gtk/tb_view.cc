@@ -167,20 +167,28 @@ static void start_semantics(TbView* self) {
   self->library->semantics_enabled(1);
 }
 
-void tb_view_semantics_wanted(TbView* self) {
+// Implements TbViewAccessibleHost::contents_read.
+static void contents_read_cb(gpointer view) {
+  TbView* self = TB_VIEW(view);
   self->semantics_wanted = TRUE;
   start_semantics(self);
 }
 
-void tb_view_semantics_action(TbView* self, uint64_t id, TbSemanticsAction action) {
+// Implements TbViewAccessibleHost::action.
+static void semantics_action_cb(gpointer view, uint64_t id, TbSemanticsAction action) {
+  TbView* self = TB_VIEW(view);
   if (self->library != nullptr) self->library->semantics_action(id, action);
 }
 
-void tb_view_semantics_focus(TbView* self, uint64_t id) {
+// Implements TbViewAccessibleHost::focus.
+static void semantics_focus_cb(gpointer view, uint64_t id) {
+  TbView* self = TB_VIEW(view);
   if (self->library == nullptr) return;
   if (!gtk_widget_has_focus(GTK_WIDGET(self))) gtk_widget_grab_focus(GTK_WIDGET(self));
   self->library->semantics_focus(id);
 }
+
+constexpr TbViewAccessibleHost kAccessibleHost{contents_read_cb, semantics_action_cb, semantics_focus_cb};
 
 // Loads the library and runs attach, registration and entry, in that order, once per process.
 static void start_library(TbView* self) {
@@ -252,6 +260,13 @@ static void tb_view_realize(GtkWidget* widget) {
                           G_CALLBACK(resolution_changed_cb), self, G_CONNECT_SWAPPED);
   start_library(self);
   apply_cursor(self);
+}
+
+// Implements GtkWidget::get_accessible: the accessible GTK makes for the view, told where its requests go.
+static AtkObject* tb_view_get_accessible(GtkWidget* widget) {
+  AtkObject* accessible = GTK_WIDGET_CLASS(tb_view_parent_class)->get_accessible(widget);
+  tb_view_accessible_set_host(TB_VIEW_ACCESSIBLE(accessible), &kAccessibleHost, widget);
+  return accessible;
 }
 
 // Implements GtkWidget::size_allocate.
@@ -357,6 +372,7 @@ static void tb_view_class_init(TbViewClass* klass) {
 
   GtkWidgetClass* widget_class = GTK_WIDGET_CLASS(klass);
   widget_class->realize = tb_view_realize;
+  widget_class->get_accessible = tb_view_get_accessible;
   widget_class->size_allocate = tb_view_size_allocate;
   widget_class->draw = tb_view_draw;
   widget_class->button_press_event = tb_view_button_press_event;
