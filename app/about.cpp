@@ -70,12 +70,16 @@ class AboutPageState : public tk::StateOf<AboutPage> {
 
   tk::WidgetPtr build(tk::BuildContext&) override {
     auto title = tk::make<tk::Text>("关于", tk::TextStyle{.color = tk::kWhite});
-    auto fish = tk::make<tk::IconButton>(
-        "图标来源", tk::make<tk::SvgPicture>("assets/icon/fish/fish.svg", 50, 50), 50,
-        [] {
-          LinkOpener::openLink(kIconAttributionUrl).reportFailure(std::string("open ") + kIconAttributionUrl);
-        },
-        tk::Key("fish-button"));
+    // The fish opens a web page, so it shows the links' hand.
+    auto fish = tk::make<tk::MouseRegion>(
+        tk::MouseCursor::click,
+        tk::make<tk::IconButton>(
+            "图标来源", tk::make<tk::SvgPicture>("assets/icon/fish/fish.svg", 50, 50), 50,
+            [] {
+              LinkOpener::openLink(kIconAttributionUrl)
+                  .reportFailure(std::string("open ") + kIconAttributionUrl);
+            },
+            tk::Key("fish-button")));
     auto bar = tk::make<tk::AppBar>(
         tk::AppBar::Slots{.leading = tk::backButton(tk::kWhite), .title = title, .actions = {fish}});
 

@@ -112,7 +112,8 @@ TEST_F(PointerFeedback, HoverFocusAndPressLayersOfTheContentColour) {
               "link hover");
 }
 
-// Checks that the hand shows over links only, and goes when the screen under a resting pointer changes.
+// Checks that the hand shows over links only (the three text links and the fish, which opens the icon's
+// page), and goes when the screen under a resting pointer changes.
 TEST_F(PointerFeedback, HandOverAboutLinksOnly) {
   start();
   const tk::Rect square = rect("about-button");
@@ -120,7 +121,7 @@ TEST_F(PointerFeedback, HandOverAboutLinksOnly) {
   EXPECT_EQ(host_->cursor(), TB_CURSOR_DEFAULT) << "buttons keep the arrow";
   tapKey("about-button");
   host_->settle();
-  for (const char* key : {"privacy-item", "product-item", "author-item"}) {
+  for (const char* key : {"privacy-item", "product-item", "author-item", "fish-button"}) {
     const tk::Rect link = rect(key);
     host_->hover(link.center().x, link.center().y);
     EXPECT_EQ(host_->cursor(), TB_CURSOR_POINTER) << key;
@@ -128,6 +129,9 @@ TEST_F(PointerFeedback, HandOverAboutLinksOnly) {
   const tk::Rect version = rect("version-item");
   host_->hover(version.center().x, version.center().y);
   EXPECT_EQ(host_->cursor(), TB_CURSOR_DEFAULT) << "the version line is no link";
+  const tk::Rect back = rect("back");
+  host_->hover(back.center().x, back.center().y);
+  EXPECT_EQ(host_->cursor(), TB_CURSOR_DEFAULT) << "the back button is no link";
   const tk::Rect link = rect("privacy-item");
   host_->hover(link.center().x, link.center().y);
   ASSERT_EQ(host_->cursor(), TB_CURSOR_POINTER);

@@ -16,6 +16,10 @@ namespace tk {
 
 namespace {
 
+// The actions end as far from the right edge as a 48-pixel leading button starts from the left, so their
+// rings and state layers keep clear of the window's edge.
+constexpr double kActionsEndMargin = 4;
+
 // Lays out [leading?, title, actions...] along a toolbar of fixed height.
 class ToolbarLayout : public RenderWidget {
  public:
@@ -40,14 +44,15 @@ class ToolbarLayout : public RenderWidget {
     }
     const std::size_t title_index = index++;
     const Size actions = self.layoutChild(index, controls);
+    const double actions_left = width - kActionsEndMargin - actions.width;
     const Size title = self.layoutChild(
         title_index,
-        BoxConstraints{0, std::max(0.0, width - title_left - actions.width - 16), 0, constraints.maxHeight});
+        BoxConstraints{0, std::max(0.0, actions_left - title_left - 16), 0, constraints.maxHeight});
     // A title set large (the desktop's text scale) makes the toolbar taller rather than being clipped.
     const Size size = constraints.constrain({width, std::max(kToolbarHeight, title.height + 16)});
     if (leading_)
       self.placeChild(0, {(kToolbarHeight - leading.width) / 2, (size.height - leading.height) / 2});
-    self.placeChild(index, {size.width - actions.width, (size.height - actions.height) / 2});
+    self.placeChild(index, {actions_left, (size.height - actions.height) / 2});
     self.placeChild(title_index, {title_left, (size.height - title.height) / 2});
     return size;
   }

@@ -7,6 +7,7 @@
 #include "toolkit/layout/align.h"
 #include "toolkit/layout/padding.h"
 #include "toolkit/layout/sized_box.h"
+#include "toolkit/material/app_bar.h"
 #include "toolkit/material/ink_well.h"
 #include "toolkit/material/navigator.h"
 #include "toolkit/material/tooltip.h"
@@ -35,8 +36,9 @@ WidgetPtr TextButton::build(BuildContext& context) const {
 }
 
 WidgetPtr IconButton::build(BuildContext& context) const {
-  // The ink circle hugs the icon; small icons get a larger press target around it.
-  const double ink = icon_size_ + 16;
+  // The ink circle hugs the icon; small icons get a larger press target around it. A large icon's circle
+  // keeps 2 pixels from the bar's edges, so its focus ring stays clear of the window's edge above.
+  const double ink = std::min(icon_size_ + 16, kToolbarHeight - 4);
   const double extent = std::max(ink, kMinTapTarget);
   auto icon = make<SizedBox>(extent, extent, make<Center>(make<SizedBox>(icon_size_, icon_size_, icon_)));
   return make<Semantics>(

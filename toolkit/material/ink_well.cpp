@@ -116,12 +116,19 @@ class InkWellState : public StateOf<InkWell> {
     if (color.alpha() == 0) color = Color{Theme::of(context).colors.onSurface}.withOpacity(0.12);
     Color content = widget().style().content;
     if (content.alpha() == 0) content = color.withOpacity(1);
-    auto painter = make<RipplePainter>(ripples_, widget().style(), color, content,
+    const InkStyle& style = widget().style();
+    auto painter = make<RipplePainter>(ripples_, style, color, content,
                                        ViewScope::viewOf(context).frames().frameTime(), widget().child());
+    // The ring traces the well's edge around the ink, concentric with it: a circle around a circle, a pill
+    // around a pill.
+    const EdgeInsets& inset = style.inset;
+    const RingShape ring{
+        .radius = style.radius + std::max({inset.left, inset.top, inset.right, inset.bottom}),
+        .circular = style.circular};
     return make<TapRegion>(TapRegion::Callbacks{.on_down = [this](Offset at) { press(at); },
                                                 .on_tap = [this] { tap(); },
                                                 .on_cancel = [this] { release(); }},
-                           painter, Key(), Focusable::yes);
+                           painter, Key(), Focusable::yes, TapTrigger::release, ring);
   }
 
   void dispose() override { ticker_.stop(); }

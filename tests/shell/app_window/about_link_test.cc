@@ -22,6 +22,8 @@ constexpr int kAboutButtonX = 1280 - 16 - 20, kAboutButtonY = 720 - 16 - 20;
 // "产品官网", the second item of the about screen's centred row, in the middle of the body below the 56-high
 // bar.
 constexpr int kProductItemX = 612, kProductItemY = 56 + (720 - 56) / 2;
+// The fish, the bar's one action: a 52-pixel circle 4 pixels from the right edge, in the middle of the bar.
+constexpr int kFishX = 1280 - 4 - 26, kFishY = 56 / 2;
 
 class AboutLinkTest : public ::testing::Test {
  protected:
@@ -98,7 +100,7 @@ TEST_F(AboutLinkTest, ProductWebsiteOpensInTheDefaultBrowser) {
 }
 
 // Checks that the pointer turns into the hand over a link, as links do everywhere on the desktop, and back
-// into the view's arrow beside it.
+// into the view's arrow beside it; the fish, which opens the icon's page, shows the same hand.
 TEST_F(AboutLinkTest, PointerIsTheHandOverALink) {
   openAbout();
   x_.movePointer(rect_.x + 40, rect_.y + kProductItemY);
@@ -106,8 +108,11 @@ TEST_F(AboutLinkTest, PointerIsTheHandOverALink) {
   const CursorImage arrow = x_.cursorImage();
   x_.movePointer(rect_.x + kProductItemX, rect_.y + kProductItemY);
   EXPECT_TRUE(waitUntil([&] { return !(x_.cursorImage() == arrow); })) << "the pointer kept its look";
+  const CursorImage hand = x_.cursorImage();
   x_.movePointer(rect_.x + 40, rect_.y + kProductItemY);
   EXPECT_TRUE(waitUntil([&] { return x_.cursorImage() == arrow; })) << "the hand stayed beside the link";
+  x_.movePointer(rect_.x + kFishX, rect_.y + kFishY);
+  EXPECT_TRUE(waitUntil([&] { return x_.cursorImage() == hand; })) << "the fish shows no hand";
   closeAndExpectZero();
 }
 
