@@ -12,6 +12,8 @@ set(TOKBELL_ICON_ATTRIBUTION_URL "https://icons.example.net/fish"
     CACHE STRING "Attribution page of the site the fish icon comes from")
 set(TOKBELL_UPDATE_ENDPOINT_URL ""
     CACHE STRING "Update endpoint; empty means https://<product website host>/api/app/tokbell/config/config.json")
+set(TOKBELL_SCREENSHOT_URL ""
+    CACHE STRING "Where the AppStream record's screenshot is published; empty means <product website>/screenshots/home.png")
 
 # Derived on every configure, so a changed product website moves the endpoint with it unless it is set itself.
 if(TOKBELL_UPDATE_ENDPOINT_URL STREQUAL "")
@@ -22,10 +24,16 @@ if(TOKBELL_UPDATE_ENDPOINT_URL STREQUAL "")
 else()
   set(TOKBELL_EFFECTIVE_UPDATE_ENDPOINT_URL "${TOKBELL_UPDATE_ENDPOINT_URL}")
 endif()
+if(TOKBELL_SCREENSHOT_URL STREQUAL "")
+  string(REGEX REPLACE "/+$" "" website "${TOKBELL_PRODUCT_WEBSITE_URL}")
+  set(TOKBELL_EFFECTIVE_SCREENSHOT_URL "${website}/screenshots/home.png")
+else()
+  set(TOKBELL_EFFECTIVE_SCREENSHOT_URL "${TOKBELL_SCREENSHOT_URL}")
+endif()
 
 # Each address goes into a C++ string literal and to the link opener, which opens web addresses only.
 foreach(setting TOKBELL_PRIVACY_POLICY_URL TOKBELL_PRODUCT_WEBSITE_URL TOKBELL_AUTHOR_WEBSITE_URL
-                TOKBELL_ICON_ATTRIBUTION_URL TOKBELL_EFFECTIVE_UPDATE_ENDPOINT_URL)
+                TOKBELL_ICON_ATTRIBUTION_URL TOKBELL_EFFECTIVE_UPDATE_ENDPOINT_URL TOKBELL_EFFECTIVE_SCREENSHOT_URL)
   if(NOT "${${setting}}" MATCHES "^https?://[^ \t\"\\\\]+$")
     message(FATAL_ERROR "${setting} must be an http(s) address without spaces, quotes or backslashes: "
                         "'${${setting}}'")

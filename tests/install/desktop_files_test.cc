@@ -3,10 +3,13 @@
 #include <gio/gdesktopappinfo.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
 
+#include "app/brand.h"
+#include "shell/window_geometry.h"
 #include "tests/support/command.h"
 #include "tests/support/temp_dir.h"
 
@@ -41,10 +44,42 @@ TEST_F(DesktopFiles, EntryPassesDesktopFileValidate) {
   EXPECT_EQ(validate.output + validate.errors, "");
 }
 
-// Checks that appstreamcli accepts the record (offline: the home page is not fetched).
+// Checks that appstreamcli accepts the record without a single remark, pedantic ones included (offline: the
+// home page and the screenshot are not fetched).
 TEST_F(DesktopFiles, MetainfoPassesAppstreamValidate) {
-  const CommandResult validate = runCommand({"appstreamcli", "validate", "--no-net", kMetainfo.string()});
+  const CommandResult validate =
+      runCommand({"appstreamcli", "validate", "--pedantic", "--no-net", kMetainfo.string()});
   EXPECT_EQ(validate.status, 0) << validate.output << validate.errors;
+  for (const std::string& line : splitLines(validate.output + validate.errors))
+    EXPECT_FALSE(line.size() > 1 && line[1] == ':') << line;
+}
+
+// Checks what a software centre shows beyond the text: the README's picture, shipped with the program, as
+// the screenshot; the brand red on a dark desktop and a lighter tint on a light one; pointer and keyboard;
+// and a display that holds the smallest window.
+TEST_F(DesktopFiles, MetainfoShowsTheShippedScreenshotTheBrandAndTheInputItTakes) {
+  const std::string record = readFile(kMetainfo);
+  const std::string image =
+      firstMatch(record, "<screenshot type=\"default\">[\\s\\S]*<image>([^<]*)</image>");
+  EXPECT_EQ(image, TB_SCREENSHOT_URL);
+  const fs::path shipped = kPrefix / "share/doc/tokbell/screenshots" / fs::path(image).filename();
+  EXPECT_EQ(readFile(shipped), readFile(fs::path(TB_SOURCE_DIR) / "docs/home.png")) << shipped;
+
+  char brand[8];
+  std::snprintf(brand, sizeof brand, "#%06x", tokbell::brandRed.argb & 0xFFFFFF);
+  EXPECT_EQ(firstMatch(record, "<color type=\"primary\" scheme_preference=\"dark\">([^<]*)</color>"), brand);
+  const std::string light =
+      firstMatch(record, "<color type=\"primary\" scheme_preference=\"light\">(#[0-9a-f]{6})</color>");
+  ASSERT_EQ(light.size(), 7u) << record;
+  EXPECT_GT(std::stoi(light.substr(1, 2), nullptr, 16), 0x84) << "lighter than the brand red";
+
+  const std::string supports = firstMatch(record, "<supports>([\\s\\S]*)</supports>");
+  EXPECT_NE(supports.find("<control>pointing</control>"), std::string::npos) << supports;
+  EXPECT_NE(supports.find("<control>keyboard</control>"), std::string::npos) << supports;
+  const std::string length = firstMatch(record, "<display_length compare=\"ge\">([0-9]+)</display_length>");
+  ASSERT_FALSE(length.empty()) << record;
+  EXPECT_GE(std::stoi(length), tokbell::kMinimumViewHeight + 40) << "the smallest window and a title bar";
+  EXPECT_GE(std::stoi(length), tokbell::kMinimumViewWidth);
 }
 
 // Checks the entry as GIO reads it for a menu: it launches the prefix's bin/tokbell, shows Tokbell with the
