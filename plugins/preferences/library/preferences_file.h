@@ -54,10 +54,10 @@ class FileImage {
   std::vector<Member> members() const;
   // The name text of a member whose value is null, if any.
   std::optional<std::string_view> nullMember() const;
-  // Our members (named with the prefix), in order, with their values' text.
+  // Our members (named with the prefix), in order: each decoded name with its value's text.
   std::vector<std::pair<std::string_view, std::string_view>> ours() const;
 
-  // Our member's value text, or nullptr when there is no such member.
+  // The value text of our member `name` (or of a foreign name given twice), or nullptr.
   const std::string* find(const std::string& name) const;
   // For our members only. A new member goes last; an existing one keeps its place.
   void set(const std::string& name, std::string value_text);
