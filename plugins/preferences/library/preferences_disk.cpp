@@ -210,16 +210,26 @@ void syncDirectory(const fs::path& directory) {
 
 // Each moment leaves a whole document of the old content or of the new, as far as one write is whole (a
 // kill lands between writes; within one it can only fall between two pages): a shorter text is padded
-// with spaces, which JSON allows after a value, to the old length, and flushed before the file is cut.
+// with spaces, which JSON allows after a value, to the old length, and flushed before the file is cut. A
+// longer one first grows the file with spaces, so a full disk fails while the old content still stands.
 tk::Result<void> rewriteInPlace(int fd, const FileImage& image, off_t old_size, const fs::path& target) {
   static const std::string kSpaces(4096, ' ');
+  auto spaces = [](off_t count) {
+    std::vector<std::string_view> pieces;
+    for (; count > 0; count -= static_cast<off_t>(pieces.back().size()))
+      pieces.push_back(std::string_view(kSpaces).substr(
+          0, static_cast<std::size_t>(std::min<off_t>(count, static_cast<off_t>(kSpaces.size())))));
+    return pieces;
+  };
   std::vector<std::string_view> pieces = image.pieces();
   const auto size = static_cast<off_t>(image.size());
-  for (off_t padding = old_size - size; padding > 0;) {
-    const off_t step = std::min<off_t>(padding, static_cast<off_t>(kSpaces.size()));
-    pieces.push_back(std::string_view(kSpaces).substr(0, static_cast<std::size_t>(step)));
-    padding -= step;
+  if (size > old_size && (!writeAll(fd, spaces(size - old_size), old_size) || ::fsync(fd) != 0)) {
+    const int error_number = errno;
+    [[maybe_unused]] const int ignored = ::ftruncate(fd, old_size);
+    return systemError("cannot write", target, error_number);
   }
+  const std::vector<std::string_view> padding = spaces(old_size - size);
+  pieces.insert(pieces.end(), padding.begin(), padding.end());
   if (!writeAll(fd, pieces, 0) || ::fsync(fd) != 0) return systemError("cannot write", target, errno);
   if (size < old_size && (::ftruncate(fd, size) != 0 || ::fsync(fd) != 0))
     return systemError("cannot write", target, errno);

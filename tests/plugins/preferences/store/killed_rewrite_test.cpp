@@ -161,5 +161,27 @@ TEST_F(KilledRewrite, AKillAtEachStepOfAnInPlaceRewriteLeavesTheOldOrTheNewConte
   }
 }
 
+// Checks, with the file's size limit (as a full disk sets it) at or beyond the old length, that an in-place
+// rewrite which grows the file and dies at the limit leaves the old content, spaces after it at most.
+TEST_F(KilledRewrite, AnInPlaceRewriteThatCannotGrowTheFileLeavesTheOldContent) {
+  if (const std::string why_not = tbtest::whyNotAsNobody(); !why_not.empty()) GTEST_SKIP() << why_not;
+  const std::string old_text = R"({"keep":"me","tokbell.credit":9})";
+  for (const std::size_t room : {std::size_t{0}, std::size_t{10}}) {
+    SCOPED_TRACE("room for " + std::to_string(room) + " more bytes");
+    prepareInPlace(old_text);
+    // A write beyond the limit is cut short at it, and the next one raises SIGXFSZ, which ends the driver.
+    const std::vector<std::string> limited = {"/usr/bin/prlimit",
+                                              "--fsize=" + std::to_string(old_text.size() + room)};
+    testing::DriverProcess window(limited, testing::DriverUser::nobody);
+    ASSERT_EQ(window.answer(), "loaded credit 9");
+    window.send("sound off");
+    ASSERT_EQ(window.answer(), "(the driver ended)") << "the limit was not reached";
+    const std::string text = tbtest::readFile(driverFile());
+    EXPECT_TRUE(text.starts_with(old_text) &&
+                text.find_first_not_of(' ', old_text.size()) == std::string::npos)
+        << text;
+  }
+}
+
 }  // namespace
 }  // namespace tokbell
