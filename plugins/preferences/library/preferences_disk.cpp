@@ -190,7 +190,8 @@ void removeStaleTemporariesOf(const fs::path& target) {
   if (!directory) return;
   while (const dirent* entry = ::readdir(directory)) {
     std::string_view name = entry->d_name;
-    if (!name.starts_with(stem) || !name.ends_with(".tmp")) continue;
+    // Only a name longer than stem and suffix together holds both; in ".preferences.json.tmp" they overlap.
+    if (name.size() <= stem.size() + 4 || !name.starts_with(stem) || !name.ends_with(".tmp")) continue;
     name.remove_prefix(stem.size());
     name.remove_suffix(4);
     const std::size_t dot = name.find('.');

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "plugins/preferences/library/preference_store.h"
 #include "plugins/preferences/library/preferences_file.h"
 #include "tests/plugins/preferences/fixture/data_home_fixture.h"
 #include "tests/plugins/preferences/fixture/driver_process.h"
@@ -181,6 +182,19 @@ TEST_F(KilledRewrite, AnInPlaceRewriteThatCannotGrowTheFileLeavesTheOldContent) 
                 text.find_first_not_of(' ', old_text.size()) == std::string::npos)
         << text;
   }
+}
+
+// Checks that a file whose name only looks like one of ours, its pid and counter missing, is left alone.
+TEST_F(KilledRewrite, AFileNamedLikeATemporaryWithoutItsPidIsKept) {
+  // Alone in the folder, so nothing after its name in the directory listing ends a read past it.
+  const fs::path lookalike = appDir() / ("." + std::string(kPreferencesFileName) + ".tmp");
+  fs::create_directories(appDir());
+  std::ofstream(lookalike) << "someone else's";
+  const tk::Result<PreferenceStore*> store = await(PreferenceStore::obtain());
+  ASSERT_TRUE(store.ok()) << store.error().message;
+  // Rewritten after the removal of stale files, on the same thread.
+  EXPECT_EQ(testing::describe(await(store.value()->writeInt("credit", 1))), "true");
+  EXPECT_EQ(tbtest::readFile(lookalike), "someone else's");
 }
 
 }  // namespace
