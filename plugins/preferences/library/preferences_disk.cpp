@@ -79,12 +79,19 @@ class DirectoryLock {
   bool held_by_other_ = false;
 };
 
-// The file a rewrite replaces: a symbolic link's final target, so the link survives.
+// The file a rewrite replaces: a symbolic link's final target, so the link survives, also one that names
+// a file not made yet. Followed link by link: resolving the whole path stops short at a missing target.
 fs::path linkTarget(const fs::path& file) {
-  std::error_code error;
-  if (!fs::is_symlink(fs::symlink_status(file, error))) return file;
-  fs::path target = fs::weakly_canonical(file, error);
-  return error ? file : target;
+  fs::path path = file;
+  // As many links as the kernel follows before it gives up on a loop.
+  for (int links = 0; links < 40; ++links) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(path, error))) return path;
+    const fs::path next = fs::read_symlink(path, error);
+    if (error) return file;
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return file;
 }
 
 PreferencesDisk::Stamp stampOf(const struct stat& status) {

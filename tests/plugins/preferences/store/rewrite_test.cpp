@@ -13,6 +13,7 @@
 #include "app/data/sound_data.h"
 #include "plugins/preferences/library/preference_store.h"
 #include "tests/plugins/preferences/fixture/data_home_fixture.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
 
 namespace tokbell {
@@ -206,6 +207,23 @@ TEST_F(Rewrite, ALinkedFileStaysALinkAndItsTargetIsRewritten) {
   await(CreditData::add());
   EXPECT_TRUE(fs::is_symlink(preferencesFile()));
   EXPECT_EQ(preferences(), R"({"tokbell.credit":21})");
+}
+
+// Checks that a link whose target is not there yet stays a link, and the first change makes its target.
+TEST_F(Rewrite, ALinkToAFileNotMadeYetStaysALinkAndTheChangeMakesItsTarget) {
+  fs::create_directories(root() / "dotfiles");
+  fs::create_directories(appDir());
+  for (const fs::path& link :
+       {root() / "dotfiles" / "absolute.json", fs::path("../../dotfiles/relative.json")}) {
+    SCOPED_TRACE(link.string());
+    restartProgram();
+    fs::remove(preferencesFile());
+    fs::create_symlink(link, preferencesFile());
+    ASSERT_EQ(describe(await(CreditData::load())), "0");
+    await(CreditData::add());
+    EXPECT_TRUE(fs::is_symlink(preferencesFile()));
+    EXPECT_EQ(tbtest::readFile(root() / "dotfiles" / link.filename()), R"({"tokbell.credit":1})");
+  }
 }
 
 // Checks mode, owner and group after a rewrite; another owner is only possible for root, so the suite's own
