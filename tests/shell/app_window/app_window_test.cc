@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/shell/support/home_window.h"
 #include "tests/shell/support/tokbell_launch.h"
 #include "tests/shell/support/x_connection.h"
 #include "tests/support/temp_dir.h"
@@ -18,7 +19,6 @@ namespace tbtest {
 namespace {
 
 const std::filesystem::path kTokbell = std::filesystem::path(TB_BUNDLE_DIR) / "tokbell";
-constexpr uint32_t kBrandRed = 0x842029;
 constexpr const char* kBounceEnd = "触发了。。。。";
 
 class AppWindowTest : public ::testing::Test {
@@ -46,29 +46,14 @@ class AppWindowTest : public ::testing::Test {
     return app;
   }
 
-  // The screen is complete once the body reaches up to the top bar (a first frame may be on screen in part).
-  bool screenComplete() {
-    const auto [top, bottom] = bodyRows();
-    return top > 0 && top < windowRect().height / 3;
-  }
-
+  bool screenComplete() { return HomeWindow(*x_, window_).complete(); }
   WindowRect windowRect() { return x_->rectOf(window_); }
-
-  // The body: the rows below the top bar, found as the unbroken run of brand-red rows that ends at the bottom
-  // of the window's left edge.
-  std::pair<int, int> bodyRows() {
-    const WindowRect rect = windowRect();
-    const int bottom = rect.height - 1;
-    int top = bottom + 1;
-    while (top > 0 && x_->pixel(rect.x + 2, rect.y + top - 1) == kBrandRed) --top;
-    return top > bottom ? std::pair{-1, -1} : std::pair{top, bottom};
-  }
+  std::pair<int, int> bodyRows() { return HomeWindow(*x_, window_).bodyRows(); }
 
   void clickWoodblock() {
-    const auto [top, bottom] = bodyRows();
-    ASSERT_GE(top, 0) << "no brand-red body";
-    const WindowRect rect = windowRect();
-    x_->click(rect.x + rect.width / 2, rect.y + (top + bottom + 1) / 2);
+    ASSERT_GE(bodyRows().first, 0) << "no brand-red body";
+    const auto [x, y] = HomeWindow(*x_, window_).woodblock();
+    x_->click(x, y);
   }
 
   // The merit line's strip of the top bar, just above the body.

@@ -131,7 +131,14 @@ bool SoundServer::startPipeWire() {
     return false;
   }
   environment.set("DBUS_SESSION_BUS_ADDRESS", bus_->address());
-  for (const char* program : {"pipewire", "wireplumber", "pipewire-pulse"}) {
+  // The session manager and the PulseAudio server give up when the graph does not take them yet.
+  auto& graph = processes_.emplace_back(startProcess({"pipewire"}, "pipewire", environment));
+  if (!graph->started()) return false;
+  if (!graph->waitWhileRunning([&] { return acceptsConnections(dir_.path() / "pipewire-0"); })) {
+    start_error_ = "pipewire took no connections: " + graph->standardError();
+    return false;
+  }
+  for (const char* program : {"wireplumber", "pipewire-pulse"}) {
     if (!processes_.emplace_back(startProcess({program}, program, environment))->started()) return false;
   }
   const auto socket_path = dir_.path() / "pulse" / "native";
