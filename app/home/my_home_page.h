@@ -56,7 +56,7 @@ class HomePageState : public tk::StateOf<MyHomePage> {
   BounceControl control_ = BounceControl::stop;
   AudioPlayer tapPlayer_;
   // The looping chant needs no prompt start, so it buffers deeply and wakes the process rarely.
-  AudioPlayer mantraPlayer_{OutputLatency::high};
+  AudioPlayer mantraPlayer_{OutputLatency::high, SoundRole::music};
   bool mantraPlaying_ = false;
   bool soundOn_ = true;
   std::optional<tk::TimerId> autoTapTimer_;

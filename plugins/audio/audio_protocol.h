@@ -2,9 +2,11 @@
 //
 // Every call carries the player's id under "playerId"; every call is answered, with null on success or an
 // error text. Calls on one player are carried out in the order they were sent.
-//   create          {playerId, latency?: low|high}  a new, silent player; low (the default) sounds promptly
-//                                                   and holds its sound decoded in memory (for short sounds),
-//                                                   high buffers deeply and wakes the process rarely
+//   create          {playerId, latency?: low|high,  a new, silent player; low (the default) sounds promptly
+//                    role?: event|music}            and holds its sound decoded in memory (for short sounds),
+//                                                   high buffers deeply and wakes the process rarely; the
+//                                                   role (event by default) tells the sound server what it
+//                                                   plays
 //   setSource       {playerId, path}                the sound at "assets/<path>" of the bundle; answered once
 //   it
 //                                                   is ready to play (prerolled) or has failed
@@ -37,6 +39,7 @@ inline constexpr const char* kPlayerId = "playerId";
 inline constexpr const char* kPath = "path";
 inline constexpr const char* kMode = "mode";
 inline constexpr const char* kLatency = "latency";
+inline constexpr const char* kRole = "role";
 inline constexpr const char* kState = "state";
 inline constexpr const char* kError = "error";
 }  // namespace key
@@ -68,6 +71,20 @@ inline constexpr const char* toText(OutputLatency latency) {
 inline std::optional<OutputLatency> outputLatencyFromText(std::string_view text) {
   if (text == "low") return OutputLatency::low;
   if (text == "high") return OutputLatency::high;
+  return std::nullopt;
+}
+
+// What a player's sound is to the desktop: a short sound for an event, or music. The sound server shows it
+// and may treat the two differently (mixing, ducking, volume).
+enum class SoundRole { event, music };
+
+inline constexpr const char* toText(SoundRole role) {
+  return role == SoundRole::music ? "music" : "event";
+}
+
+inline std::optional<SoundRole> soundRoleFromText(std::string_view text) {
+  if (text == "event") return SoundRole::event;
+  if (text == "music") return SoundRole::music;
   return std::nullopt;
 }
 

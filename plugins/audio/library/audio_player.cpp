@@ -18,9 +18,10 @@ std::string freshPlayerId() {
 
 }  // namespace
 
-AudioPlayer::AudioPlayer(OutputLatency latency)
+AudioPlayer::AudioPlayer(OutputLatency latency, SoundRole role)
     : id_(freshPlayerId()),
-      created_(command(protocol::method::kCreate, {{protocol::key::kLatency, protocol::toText(latency)}})) {}
+      created_(command(protocol::method::kCreate, {{protocol::key::kLatency, protocol::toText(latency)},
+                                                   {protocol::key::kRole, protocol::toText(role)}})) {}
 
 AudioPlayer::AudioPlayer(AudioPlayer&& other) noexcept
     : id_(std::exchange(other.id_, {})), created_(other.created_) {}

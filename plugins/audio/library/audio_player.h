@@ -22,11 +22,12 @@ namespace tokbell {
 using ReleaseMode = audio_protocol::ReleaseMode;
 using PlaybackState = audio_protocol::PlaybackState;
 using OutputLatency = audio_protocol::OutputLatency;
+using SoundRole = audio_protocol::SoundRole;
 
 class AudioPlayer {
  public:
   // Makes a player with a fresh id in the plugin; created() tells how that went.
-  explicit AudioPlayer(OutputLatency latency = OutputLatency::low);
+  explicit AudioPlayer(OutputLatency latency = OutputLatency::low, SoundRole role = SoundRole::event);
   AudioPlayer(const AudioPlayer&) = delete;
   AudioPlayer& operator=(const AudioPlayer&) = delete;
   AudioPlayer(AudioPlayer&& other) noexcept;

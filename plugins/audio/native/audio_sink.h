@@ -24,14 +24,23 @@ inline constexpr OutputBuffer kLowLatencyBuffer{100000, 50000};
 inline constexpr OutputBuffer kHighLatencyBuffer{500000, 100000};
 OutputBuffer outputBufferFor(audio_protocol::OutputLatency latency);
 
+// What a player asks of its output: how deep a buffer, and what its sound is to the desktop, which shows
+// the sound server's streams by application, name and role.
+struct OutputRequest {
+  audio_protocol::OutputLatency latency = audio_protocol::OutputLatency::low;
+  audio_protocol::SoundRole role = audio_protocol::SoundRole::event;
+  std::string media_name;  // the stream's name, e.g. the sound's file name
+};
+
 struct SinkOrError {
-  ElementRef sink;    // set on success
-  std::string error;  // set when the sink described in the environment cannot be made
+  ElementRef sink;      // set on success
+  std::string error;    // set when the sink described in the environment cannot be made
+  bool silent = false;  // no output was found: the sink is the fake one, and nobody hears it
 };
 
 // Makes a new sink. The default output is tried by name, the sound server first, then the sound card, and
 // falls back to a clock-synchronised fake sink, so a missing device never fails a player. Naming them
 // keeps the other output plugins (and their libraries) out of the process, which probing would load.
-SinkOrError makeAudioSink(audio_protocol::OutputLatency latency);
+SinkOrError makeAudioSink(const OutputRequest& request);
 
 }  // namespace tokbell::audio

@@ -7,6 +7,7 @@
 
 #include "plugins/audio/native/audio_sink.h"
 #include "plugins/audio/native/file_decoding.h"
+#include "plugins/audio/native/gapless_join.h"
 
 namespace tokbell::audio {
 
@@ -22,31 +23,48 @@ struct PipelineOrError {
   ElementRef pipeline;
   GstElement* converter = nullptr;  // (transfer none) where the sound enters, owned by the pipeline
   std::string error;
+  bool silent = false;  // the output is the fake sink
 };
 
 namespace {
 
-// audioconvert ! audioresample ! sink in a pipeline named `name`, waiting for its source.
-PipelineOrError buildOutput(const std::string& name, audio_protocol::OutputLatency latency) {
-  SinkOrError sink = makeAudioSink(latency);
+// The title tag that names the sound server's stream after the sound, as taginject reads it.
+std::string titleTag(const std::string& title) {
+  std::string quoted;
+  for (char c : title) {
+    if (c == '"' || c == '\\') quoted.push_back('\\');
+    quoted.push_back(c);
+  }
+  return "title=\"" + quoted + "\"";
+}
+
+// audioconvert ! audioresample ! taginject ! sink in a pipeline named `name`, waiting for its source. The
+// sound server names a stream by its title tag, whatever the sound's own tags say.
+PipelineOrError buildOutput(const std::string& name, const OutputRequest& request) {
+  SinkOrError sink = makeAudioSink(request);
   if (!sink.sink) return {nullptr, nullptr, sink.error};
   std::string missing;
   ElementRef converter = makeElement("audioconvert", "converter", missing);
   ElementRef resampler = makeElement("audioresample", "resampler", missing);
+  ElementRef titler = makeElement("taginject", "titler", missing);
   if (!missing.empty()) return {nullptr, nullptr, "GStreamer lacks the element " + missing};
+  g_object_set(titler.get(), "tags", titleTag(request.media_name).c_str(), nullptr);
 
   ElementRef pipeline = adoptFloating(gst_pipeline_new(name.c_str()));
-  gst_bin_add_many(GST_BIN(pipeline.get()), converter.get(), resampler.get(), sink.sink.get(), nullptr);
-  if (!gst_element_link_many(converter.get(), resampler.get(), sink.sink.get(), nullptr)) {
+  gst_bin_add_many(GST_BIN(pipeline.get()), converter.get(), resampler.get(), titler.get(), sink.sink.get(),
+                   nullptr);
+  if (!gst_element_link_many(converter.get(), resampler.get(), titler.get(), sink.sink.get(), nullptr)) {
     return {nullptr, nullptr, "cannot link the audio pipeline to its sink"};
   }
-  return {std::move(pipeline), converter.get(), {}};
+  GstRef<GstPad> entry(gst_element_get_static_pad(converter.get(), "sink"));
+  joinSegmentsWithoutGaps(entry.get());
+  return {std::move(pipeline), converter.get(), {}, sink.silent};
 }
 
 // The decoded clip played from memory.
-PipelineOrError buildClipPipeline(const std::string& name, audio_protocol::OutputLatency latency,
+PipelineOrError buildClipPipeline(const std::string& name, const OutputRequest& request,
                                   const ClipRef& clip) {
-  PipelineOrError built = buildOutput(name, latency);
+  PipelineOrError built = buildOutput(name, request);
   if (!built.pipeline) return built;
   std::string missing;
   ElementRef source = makeClipSource(clip, missing);
@@ -58,9 +76,9 @@ PipelineOrError buildClipPipeline(const std::string& name, audio_protocol::Outpu
 }
 
 // The file decoded as it plays.
-PipelineOrError buildFilePipeline(const std::string& name, audio_protocol::OutputLatency latency,
+PipelineOrError buildFilePipeline(const std::string& name, const OutputRequest& request,
                                   const std::filesystem::path& file) {
-  PipelineOrError built = buildOutput(name, latency);
+  PipelineOrError built = buildOutput(name, request);
   if (!built.pipeline) return built;
   std::string error = addFileDecoding(GST_BIN(built.pipeline.get()), file, built.converter);
   if (!error.empty()) return {nullptr, nullptr, std::move(error)};
@@ -69,8 +87,9 @@ PipelineOrError buildFilePipeline(const std::string& name, audio_protocol::Outpu
 
 }  // namespace
 
-NativePlayer::NativePlayer(std::string id, audio_protocol::OutputLatency latency, ClipCache& clips)
-    : id_(std::move(id)), latency_(latency), clips_(clips) {}
+NativePlayer::NativePlayer(std::string id, audio_protocol::OutputLatency latency,
+                           audio_protocol::SoundRole role, ClipCache& clips, OutputReport& report)
+    : id_(std::move(id)), output_{latency, role, {}}, clips_(clips), report_(report) {}
 
 NativePlayer::~NativePlayer() {
   finishLoading(Outcome::failure("the player was released"));
@@ -84,28 +103,31 @@ void NativePlayer::setSource(const std::filesystem::path& file, Completion done)
   failure_.clear();
   wants_playing_ = ended_ = arming_ = segment_armed_ = segments_refused_ = false;
   loading_ = std::move(done);
+  output_.media_name = file.filename().string();
 
   std::error_code ignored;
   if (!std::filesystem::is_regular_file(file, ignored)) return fail("no sound file at " + file.string());
-  if (latency_ == audio_protocol::OutputLatency::high)
-    return prepare(buildFilePipeline(id_, latency_, file), file);
+  if (output_.latency == audio_protocol::OutputLatency::high)
+    return prepare(buildFilePipeline(id_, output_, file), file);
 
   // A prompt player holds its sound decoded, so that a start decodes nothing; an unchanged file is
   // decoded once for every player that plays it.
   const ClipCache::FileStamp stamp = ClipCache::stampOf(file);
-  if (ClipRef clip = clips_.find(file, stamp)) return prepare(buildClipPipeline(id_, latency_, clip), file);
+  if (ClipRef clip = clips_.find(file, stamp)) return prepare(buildClipPipeline(id_, output_, clip), file);
   decoder_ = std::make_unique<ClipDecoder>(
       "decode-" + id_, file, [this, file, stamp](ClipRef clip, const std::string& error) {
         const auto finished = std::move(decoder_);  // it touches nothing of its own after this call
         if (!clip) return fail(error);
         clips_.remember(file, stamp, clip);
-        prepare(buildClipPipeline(id_, latency_, clip), file);
+        prepare(buildClipPipeline(id_, output_, clip), file);
       });
 }
 
 void NativePlayer::prepare(PipelineOrError built, const std::filesystem::path& file) {
   if (!built.pipeline) return fail(built.error);
   pipeline_ = std::move(built.pipeline);
+  silent_ = built.silent;
+  if (silent_) report_.lost("no sound server or sound card is reachable");
   BusRef bus(gst_element_get_bus(pipeline_.get()));
   bus_watch_ = gst_bus_add_watch(bus.get(), bus_message_cb, this);
   if (gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
@@ -134,6 +156,7 @@ Outcome NativePlayer::resume() {
     return Outcome::success();
   }
   if (wants_playing_ && !ended_) return Outcome::success();
+  retried_ = false;
   return start();
 }
 
@@ -146,23 +169,25 @@ Outcome NativePlayer::start() {
   segment_armed_ = false;
   const GstState target = arming_ ? GST_STATE_PAUSED : GST_STATE_PLAYING;
   if (gst_element_set_state(pipeline_.get(), target) == GST_STATE_CHANGE_FAILURE) {
-    idle();
+    // The output would not open (a sound server that is gone): said once for the whole outage, not on
+    // every call, and the next resume tries again.
+    report_.lost("the sound output cannot be opened");
     wants_playing_ = false;
-    return Outcome::failure("cannot start playing");
+    gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
+    idle();
   }
   return Outcome::success();
 }
 
 Outcome NativePlayer::stop() {
-  const bool sounding = pipeline_ && prerolled_ && wants_playing_;
+  const bool holds_stream = pipeline_ && prerolled_ && wants_playing_;
   wants_playing_ = ended_ = false;
-  if (sounding) idle();  // a sound still being prepared waits at its start once it is ready
+  if (holds_stream) idle();  // a sound still being prepared waits at its start once it is ready
   return Outcome::success();
 }
 
 void NativePlayer::idle() {
-  arming_ = false;
-  segment_armed_ = false;
+  arming_ = segment_armed_ = false;
   if (!idle_) gst_element_set_state(pipeline_.get(), GST_STATE_READY);
   idle_ = true;
   // End of stream, segment-done and preroll messages of the play just closed must not reach the next one.
@@ -187,7 +212,12 @@ bool NativePlayer::handleMessage(GstMessage* message) {
   const bool from_pipeline = GST_MESSAGE_SRC(message) == GST_OBJECT(pipeline_.get());
   switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_ERROR:
-      fail(errorText(message));
+      // A sound that prerolled plays: what fails later is the output under it (a sound server that went
+      // away fails the next negotiation anywhere in the pipeline), and the output may come back.
+      if (prerolled_)
+        onOutputError(errorText(message));
+      else
+        fail(errorText(message));
       break;
     case GST_MESSAGE_ASYNC_DONE:
       if (from_pipeline) onPrerolled();
@@ -202,6 +232,19 @@ bool NativePlayer::handleMessage(GstMessage* message) {
       break;
   }
   return pipeline_ != nullptr;
+}
+
+void NativePlayer::onOutputError(const std::string& why) {
+  report_.lost(why);
+  const bool try_again = wants_playing_ && !ended_ && !retried_;
+  // Back to NULL: the next start connects to the server anew.
+  gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
+  idle_ = true;
+  idle();
+  wants_playing_ = ended_ = false;
+  if (!try_again) return;
+  retried_ = true;
+  start();
 }
 
 void NativePlayer::onPrerolled() {
@@ -227,6 +270,8 @@ void NativePlayer::playPrerolled() {
 }
 
 void NativePlayer::onStreamEnd() {
+  // The sound has played through: a later loss of the output is a new outage.
+  if (!silent_) report_.working();
   if (mode_ == ReleaseMode::once) {
     // The sink has played the last sample: the output's stream closes until the next resume.
     ended_ = true;
@@ -238,6 +283,7 @@ void NativePlayer::onStreamEnd() {
 }
 
 void NativePlayer::onSegmentDone() {
+  if (!silent_) report_.working();
   if (mode_ == ReleaseMode::once) {
     // The sink still sounds the tail: it plays on, and a resume starts the sound over in place.
     ended_ = true;
@@ -277,7 +323,7 @@ void NativePlayer::releasePipeline() {
   bus_watch_ = 0;
   gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
   pipeline_.reset();
-  prerolled_ = idle_ = wants_playing_ = ended_ = arming_ = segment_armed_ = false;
+  prerolled_ = idle_ = silent_ = wants_playing_ = ended_ = arming_ = segment_armed_ = false;
 }
 
 void NativePlayer::finishLoading(const Outcome& outcome) {

@@ -4,12 +4,13 @@
 // neither parses nor decodes; a deeply buffered one decodes its file as it plays. The pipeline is prerolled
 // once when the sound is set, which proves that it plays, and then waits in READY: connected to the output,
 // holding no stream on it. Each play opens the output's stream afresh and a play that ends or is stopped
-// closes it, because a sound server stream that waits paused keeps a clock that the server does not follow
-// (PulseAudio's client library runs a stream's time on from its creation until the server first starts it),
-// and a pipeline started on that clock writes its first sample as far into the stream as the stream waited.
-// Looping uses segment seeks, which continue without a gap; where the stream refuses them the player seeks
-// back to the start at the end of the stream instead. The pipeline is named after the player id, so debug
-// dumps and tests can tell players apart.
+// closes it. A stream that waits keeps a clock the server does not follow: PulseAudio's client library runs
+// a new stream's time on from its creation until the server first starts it, and a stream paused after it
+// ran dry has counted on past its samples; a pipeline started on such a clock writes its first sample that
+// much later into the stream (seconds for a player prerolled at start-up, some 20 ms more for each knock
+// on a kept stream). Looping uses segment seeks, which continue without a gap; where the stream refuses
+// them the player seeks back to the start at the end of the stream instead.
+// The pipeline is named after the player id, so debug dumps and tests can tell players apart.
 //
 // Everything here runs on the main thread: the bus is watched on the GLib main context, and GStreamer's
 // streaming threads touch no member of this class.
@@ -22,8 +23,10 @@
 #include <memory>
 
 #include "plugins/audio/audio_protocol.h"
+#include "plugins/audio/native/audio_sink.h"
 #include "plugins/audio/native/decoded_clip.h"
 #include "plugins/audio/native/gst_ref.h"
+#include "plugins/audio/native/output_report.h"
 
 namespace tokbell::audio {
 
@@ -42,8 +45,10 @@ class NativePlayer {
  public:
   using Completion = std::function<void(const Outcome&)>;
 
-  // `clips` holds the decoded sounds of the plugin's players and outlives them.
-  NativePlayer(std::string id, audio_protocol::OutputLatency latency, ClipCache& clips);
+  // `clips` holds the decoded sounds of the plugin's players and `report` says when they cannot be heard;
+  // both outlive the player.
+  NativePlayer(std::string id, audio_protocol::OutputLatency latency, audio_protocol::SoundRole role,
+               ClipCache& clips, OutputReport& report);
   NativePlayer(const NativePlayer&) = delete;
   NativePlayer& operator=(const NativePlayer&) = delete;
   // Answers a pending setSource with a failure and releases the pipeline.
@@ -82,6 +87,9 @@ class NativePlayer {
   // Closes the output's stream and forgets what the bus still holds of the play; the pipeline waits at
   // the start.
   void idle();
+  // The output failed under a sound that plays: closes the output, reopens it for one more try when a play
+  // was under way and the last start had not tried already.
+  void onOutputError(const std::string& why);
   // Keeps `why` for state() and later commands, releases the pipeline and answers a pending setSource.
   void fail(std::string why);
   void releasePipeline();
@@ -90,8 +98,9 @@ class NativePlayer {
   bool seekToStart(Flush flush);
 
   std::string id_;
-  audio_protocol::OutputLatency latency_;  // sizes the output buffer of every pipeline this player builds
+  OutputRequest output_;  // what every pipeline of this player asks of its output
   ClipCache& clips_;
+  OutputReport& report_;
   std::unique_ptr<ClipDecoder> decoder_;  // while the sound of a prompt player is being decoded
   ElementRef pipeline_;                   // null while no sound is set, decoding, or after it failed
   guint bus_watch_ = 0;                   // the bus watch source on the main context
@@ -100,6 +109,8 @@ class NativePlayer {
   std::string failure_;            // why the sound failed, when it did
   bool prerolled_ = false;         // the sound reached the sink once since it was set
   bool idle_ = false;              // the pipeline waits in READY at the start, holding no output stream
+  bool silent_ = false;            // the output is the fake sink: no server or card was found
+  bool retried_ = false;           // the current start has reopened a failed output once
   bool wants_playing_ = false;     // resumed and not stopped since
   bool ended_ = false;             // a play-once sound reached its end
   bool arming_ = false;            // a looping start waits for its preroll to arm the segment

@@ -21,11 +21,12 @@ using tokbell::audio::NativePlayer;
 using tokbell::audio::Outcome;
 
 struct AudioPlugin {
-  TbMessenger* messenger = nullptr;  // (transfer none) owns this plugin through the channel handler
-  std::filesystem::path asset_dir;   // the bundle folder holding "assets/"
-  bool started = false;              // GStreamer was initialised, at the first call
-  std::string startup_failure;       // why GStreamer could not start; every call fails with it
-  tokbell::audio::ClipCache clips;   // outlives the players, which hold their clips
+  TbMessenger* messenger = nullptr;            // (transfer none) owns this plugin through the channel handler
+  std::filesystem::path asset_dir;             // the bundle folder holding "assets/"
+  bool started = false;                        // GStreamer was initialised, at the first call
+  std::string startup_failure;                 // why GStreamer could not start; every call fails with it
+  tokbell::audio::ClipCache clips;             // outlives the players, which hold their clips
+  tokbell::audio::OutputReport output_report;  // one line per outage of the output, for all players
   std::map<std::string, std::unique_ptr<NativePlayer>> players;  // by player id
 };
 
@@ -72,7 +73,11 @@ void handle_call(AudioPlugin& plugin, const tb::codec::MethodCall& call, TbMessa
     const std::string* text = string_arg(call.args, protocol::key::kLatency);
     auto latency = text ? protocol::outputLatencyFromText(*text) : protocol::OutputLatency::low;
     if (!latency) return fail("create takes a latency of low or high");
-    plugin.players.emplace(*id, std::make_unique<NativePlayer>(*id, *latency, plugin.clips));
+    const std::string* role_text = string_arg(call.args, protocol::key::kRole);
+    auto role = role_text ? protocol::soundRoleFromText(*role_text) : protocol::SoundRole::event;
+    if (!role) return fail("create takes a role of event or music");
+    plugin.players.emplace(
+        *id, std::make_unique<NativePlayer>(*id, *latency, *role, plugin.clips, plugin.output_report));
     return send_outcome(messenger, response, Outcome::success());
   }
   auto found = plugin.players.find(*id);

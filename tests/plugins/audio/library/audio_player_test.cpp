@@ -20,6 +20,7 @@ using tokbell::AudioPlayer;
 using tokbell::OutputLatency;
 using tokbell::PlaybackState;
 using tokbell::ReleaseMode;
+using tokbell::SoundRole;
 namespace protocol = tokbell::audio_protocol;
 
 class AudioPlayerTest : public ::testing::Test {
@@ -56,7 +57,7 @@ std::string call(const std::string& method, const std::string& id, json extra = 
 // player, and only as later events.
 TEST_F(AudioPlayerTest, SendsEachCommandInOrderNamingItsPlayer) {
   AudioPlayer tap;
-  AudioPlayer mantra(OutputLatency::high);
+  AudioPlayer mantra(OutputLatency::high, SoundRole::music);
   tap.setSource("music/tokbell.mp3");
   mantra.setSource("music/the_great_compassion_mantra.mp3");
   mantra.setReleaseMode(ReleaseMode::loop);
@@ -71,8 +72,8 @@ TEST_F(AudioPlayerTest, SendsEachCommandInOrderNamingItsPlayer) {
   host.loop().runPending();
   const std::string t = tap.id(), m = mantra.id();
   EXPECT_EQ(sent(), (std::vector<std::string>{
-                        call("create", t, {{"latency", "low"}}),
-                        call("create", m, {{"latency", "high"}}),
+                        call("create", t, {{"latency", "low"}, {"role", "event"}}),
+                        call("create", m, {{"latency", "high"}, {"role", "music"}}),
                         call("setSource", t, {{"path", "music/tokbell.mp3"}}),
                         call("setSource", m, {{"path", "music/the_great_compassion_mantra.mp3"}}),
                         call("setReleaseMode", m, {{"mode", "loop"}}),
@@ -115,10 +116,12 @@ TEST_F(AudioPlayerTest, APlayerReleasesThePluginsPlayerItHolds) {
     released = third.id();
     third.release();
     host.loop().runPending();
-    EXPECT_EQ(sent(), (std::vector<std::string>{
-                          call("create", kept, {{"latency", "low"}}),
-                          call("create", replaced, {{"latency", "low"}}), call("dispose", replaced),
-                          call("create", released, {{"latency", "low"}}), call("dispose", released)}));
+    EXPECT_EQ(
+        sent(),
+        (std::vector<std::string>{
+            call("create", kept, {{"latency", "low"}, {"role", "event"}}),
+            call("create", replaced, {{"latency", "low"}, {"role", "event"}}), call("dispose", replaced),
+            call("create", released, {{"latency", "low"}, {"role", "event"}}), call("dispose", released)}));
     recorder.calls.clear();
   }
   host.loop().runPending();

@@ -420,6 +420,31 @@ TEST_F(AudioPluginTest, Mp3SoundPlaysAndLoops) {
   }
 }
 
+// Checks that a looping MP3 whose header gives its encoder's delay and padding, as the app's chant has it,
+// plays its passes back to back on the sink's timeline, held decoded or streamed: the padding the decoder
+// leaves out must not become a silence at the loop point.
+TEST_F(AudioPluginTest, GaplessMp3LoopsWithoutAGap) {
+  const auto wav = sounds::assetPath(bundle.path(), "music/tone.wav");
+  sounds::writeAsset(bundle.path(), "music/tone.wav", sounds::sineWave(300ms, 330));
+  ASSERT_TRUE(sounds::encodeGaplessMp3(wav, 300 * sounds::kTestSampleRate / 1000,
+                                       sounds::assetPath(bundle.path(), "music/gapless.mp3")));
+  for (const char* latency : {"low", "high"}) {
+    SCOPED_TRACE(latency);
+    const std::string id = readyPlayer("music/gapless.mp3", latency);
+    ASSERT_TRUE(answeredOk(rig->callPlayer(method::kSetReleaseMode, id, {{key::kMode, "loop"}})));
+    ASSERT_TRUE(answeredOk(command(method::kResume, id)));
+    ASSERT_TRUE(spinUntil([&] { return restarts(tap->rendered(id)).size() >= 2; }));
+    ASSERT_TRUE(answeredOk(command(method::kStop, id)));
+    const auto buffers = tap->rendered(id);
+    EXPECT_NEAR(double(endOf(buffers[restarts(buffers).front() - 1])), double(300 * kMs), double(kMs))
+        << "the decoder played the sound without its padding";
+    for (std::size_t i = 1; i < buffers.size(); ++i) {
+      ASSERT_EQ(buffers[i].running_time, buffers[i - 1].running_time + buffers[i - 1].duration)
+          << "a gap or overlap before buffer " << i;
+    }
+  }
+}
+
 // An ID3v2.3 tag holding only a title, as tagging tools put in front of an MP3.
 std::string id3Tag(const std::string& title) {
   const std::string text = std::string(1, '\0') + title;  // ISO-8859-1
