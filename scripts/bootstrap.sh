@@ -33,6 +33,8 @@ test_packages=(
   libx11-dev libxtst-dev libxdamage-dev libxfixes-dev
   # test: the accessibility bus and a client that reads it
   dbus at-spi2-core libatspi2.0-dev
+  # test: sound heard at a private server's monitor, on PulseAudio and on PipeWire as Debian's desktops run it
+  pulseaudio-utils pipewire pipewire-pulse wireplumber
   # test: the preference store's flushes seen as system calls, and its permission cases as nobody
   strace util-linux
   # the format check of scripts/test.sh
