@@ -1,186 +1,153 @@
-// Audio: from the moment the knock is asked for to its onset at a PulseAudio sink, through the audio plugin
-// (as a press on the woodblock asks for it, in the same event) and with a file-decoding pipeline alone.
+// Audio: from the press on the woodblock to the knock heard at the sink, for the real program, and for a
+// plain playbin of the same knock started at the same moments, on PulseAudio and on PipeWire.
 //
-// A private PulseAudio server with a null sink plays the knock; its monitor is recorded in this process and
-// the onset is the first sample above a threshold, timed back from the arrival of the recorded buffer that
-// holds it. The recording path adds the same delay to both, so their difference is the plugin's share.
-// Prints medians, spreads and the ratio; never fails on them.
-#include <gst/app/gstappsink.h>
+// Each trial starts tokbell on an X server of its own (several run at once, so that trials of the same
+// start delay overlap in time), waits the delay after its home screen is complete, and presses the woodblock
+// through XTest: the first tap of that start. A playbin of the knock is started from nothing a moment later.
+// The sink's monitor is recorded; an onset is the time from the X event (or the playbin's start) to the
+// first sound, less the monitor's own delay, measured with reference tones first. Prints medians and 95th
+// percentiles; never fails on them.
 #include <gst/gst.h>
 
-#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <mutex>
-#include <optional>
+#include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "engine/codec/method_codec.h"
-#include "plugins/audio/audio_protocol.h"
-#include "plugins/audio/native/audio_sink.h"
-#include "tests/plugins/audio/support/audio_rig.h"
-#include "tests/plugins/audio/support/sound_server.h"
+#include "bench/audio/audio_bench.h"
+#include "tests/plugins/audio/support/monitor_delay.h"
+#include "tests/plugins/audio/support/monitor_recording.h"
+#include "tests/plugins/audio/support/test_sounds.h"
+#include "tests/shell/support/bundle_copy.h"
+#include "tests/shell/support/home_window.h"
+#include "tests/shell/support/tokbell_launch.h"
+#include "tests/shell/support/x_connection.h"
+#include "tests/support/display_servers.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
 
 namespace {
 
-namespace audio_testing = tbtest::audio;
-namespace method = tokbell::audio_protocol::method;
-namespace key = tokbell::audio_protocol::key;
+using namespace std::chrono_literals;
+using tbtest::audio::MonitorRecording;
+using tbtest::audio::SoundServer;
+using tbtest::audio::SoundServerKind;
 
-constexpr int kRate = 48000;
-constexpr int kTrials = 30;
-constexpr int kThreshold = 1000;  // of 32767: well above the silence of the null sink
-constexpr const char* kKnock = "music/tokbell.mp3";
+constexpr int kTrials = 10;
+constexpr gint64 kMs = 1000;
+// Between two trials' taps: the knock, the playbin's knock after it, and their tails.
+constexpr gint64 kTrialSpacing = 1500 * kMs;
+constexpr gint64 kPlaybinAfterTap = 700 * kMs;
 
-// Records the sink's monitor and reports, for each onset, when its first loud sample was recorded.
-class OnsetRecorder {
- public:
-  OnsetRecorder() {
-    const std::string description =
-        "pulsesrc device=" + audio_testing::SoundServer::monitorName() +
-        " buffer-time=20000 latency-time=2000 ! audio/x-raw,format=S16LE,channels=1,"
-        "rate=" +
-        std::to_string(kRate) + " ! appsink name=out sync=false emit-signals=true";
-    pipeline_ = gst_parse_launch(description.c_str(), nullptr);
-    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline_), "out");
-    g_signal_connect(sink, "new-sample", G_CALLBACK(new_sample_cb), this);
-    gst_object_unref(sink);
-    gst_element_set_state(pipeline_, GST_STATE_PLAYING);
-  }
-  ~OnsetRecorder() {
-    gst_element_set_state(pipeline_, GST_STATE_NULL);
-    gst_object_unref(pipeline_);
-  }
-
-  // Forgets what came before: the next loud sample after silence is the onset waited for.
-  void arm() {
-    std::lock_guard lock(mutex_);
-    onset_us_.reset();
-    armed_ = true;
-  }
-  std::optional<gint64> onset() {
-    std::lock_guard lock(mutex_);
-    return onset_us_;
-  }
-
- private:
-  static GstFlowReturn new_sample_cb(GstAppSink* sink, gpointer self) {
-    const gint64 arrived = g_get_monotonic_time();
-    GstSample* sample = gst_app_sink_pull_sample(sink);
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
-    GstMapInfo map;
-    if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-      static_cast<OnsetRecorder*>(self)->scan(reinterpret_cast<const gint16*>(map.data), map.size / 2,
-                                              arrived);
-      gst_buffer_unmap(buffer, &map);
-    }
-    gst_sample_unref(sample);
-    return GST_FLOW_OK;
-  }
-
-  void scan(const gint16* samples, std::size_t count, gint64 arrived_us) {
-    std::lock_guard lock(mutex_);
-    if (!armed_) return;
-    for (std::size_t i = 0; i < count; ++i) {
-      if (std::abs(samples[i]) < kThreshold) continue;
-      // The buffer arrived when its last sample was recorded.
-      onset_us_ = arrived_us - gint64(count - i) * 1000000 / kRate;
-      armed_ = false;
-      return;
-    }
-  }
-
-  GstElement* pipeline_;
-  std::mutex mutex_;
-  bool armed_ = false;
-  std::optional<gint64> onset_us_;
+// One tokbell on an X server of its own.
+struct Instance {
+  tbtest::XvfbServer xvfb;
+  tbtest::TestHome home;
+  std::unique_ptr<tbtest::XConnection> x;
+  std::unique_ptr<tbtest::ChildProcess> app;
+  std::unique_ptr<tbtest::HomeWindow> window;
+  gint64 complete = 0;  // when its home screen was first complete
 };
 
-void report(const char* name, std::vector<double> ms) {
-  if (ms.empty()) {
-    std::printf("%-34s no onsets\n", name);
-    return;
-  }
-  std::sort(ms.begin(), ms.end());
-  std::printf("%-34s median %6.2f ms  (min %.2f, p90 %.2f, max %.2f) over %zu knocks\n", name,
-              ms[ms.size() / 2], ms.front(), ms[ms.size() * 9 / 10], ms.back(), ms.size());
+struct Onsets {
+  std::vector<double> tokbell_ms;
+  std::vector<double> playbin_ms;
+};
+
+gint64 pressAt(Instance& instance, std::pair<int, int> where) {
+  instance.x->movePointer(where.first, where.second);
+  const gint64 sent = g_get_monotonic_time();
+  instance.x->pressButton(1);
+  const gint64 arrived = g_get_monotonic_time();
+  instance.x->releaseButton(1);
+  return (sent + arrived) / 2;
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
+void sleepUntil(gint64 moment) {
+  const gint64 now = g_get_monotonic_time();
+  if (moment > now) std::this_thread::sleep_for(std::chrono::microseconds(moment - now));
 }
 
-// Through the plugin: a resume call on the knock's prerolled player, as the press sends it.
-std::vector<double> throughThePlugin(OnsetRecorder& recorder, const std::filesystem::path& bundle) {
-  audio_testing::AudioRig rig(bundle, std::nullopt);
-  rig.callPlayer(method::kCreate, "knock", {{key::kLatency, "low"}});
-  auto loaded = rig.callPlayer(method::kSetSource, "knock", {{key::kPath, kKnock}});
-  if (!loaded || !loaded->ok) return {};
-  std::vector<double> ms;
-  const std::string resume = tb::codec::encodeCall({method::kResume, {{key::kPlayerId, "knock"}}});
+std::optional<double> onsetAfter(const MonitorRecording& monitor, gint64 delay, gint64 since) {
+  tbtest::waitUntil([&] { return monitor.recordedUntil() > since + delay + 1000 * kMs; });
+  const auto sound = monitor.soundAfter(since + delay);
+  if (!sound || *sound - delay - since > 1000 * kMs) return std::nullopt;
+  return double(*sound - delay - since) / kMs;
+}
+
+Onsets measure(const SoundServer& server, const MonitorRecording& monitor, gint64 monitor_delay,
+               const tbtest::BundleCopy& bundle, gint64 start_delay) {
+  Onsets onsets;
+  std::vector<std::unique_ptr<Instance>> instances;
   for (int i = 0; i < kTrials; ++i) {
-    recorder.arm();
-    const gint64 asked = g_get_monotonic_time();
-    rig.sendBytes(resume, nullptr);
-    if (tbtest::spinUntil([&] { return recorder.onset().has_value(); }))
-      ms.push_back((*recorder.onset() - asked) / 1e3);
-    rig.waitForState("knock", "completed");
+    auto instance = std::make_unique<Instance>();
+    if (!instance->xvfb.started()) continue;
+    instance->x = std::make_unique<tbtest::XConnection>(instance->xvfb.display());
+    tbtest::Environment environment = tbtest::x11Environment(instance->home, instance->xvfb);
+    environment.set("PULSE_SERVER", server.address());
+    instance->app = tbtest::launch(bundle.executable(), {}, environment, instance->home, "tokbell");
+    const auto windows = instance->x->waitForWindowsOf(*instance->app);
+    if (windows.size() != 1) continue;
+    instance->window = std::make_unique<tbtest::HomeWindow>(*instance->x, windows.front());
+    if (!tbtest::waitUntil([&] { return instance->window->complete(); })) continue;
+    instance->complete = g_get_monotonic_time();
+    instances.push_back(std::move(instance));
   }
-  return ms;
+  gint64 last_tap = 0;
+  tbbench::audio::PlainPlaybin playbin(tbbench::audio::knockFile());
+  for (auto& instance : instances) {
+    const gint64 due = std::max(instance->complete + start_delay, last_tap + kTrialSpacing);
+    sleepUntil(due);
+    last_tap = pressAt(*instance, instance->window->woodblock());
+    sleepUntil(last_tap + kPlaybinAfterTap);
+    const gint64 started = g_get_monotonic_time();
+    playbin.play();
+    if (auto onset = onsetAfter(monitor, monitor_delay, last_tap)) onsets.tokbell_ms.push_back(*onset);
+    if (auto onset = onsetAfter(monitor, monitor_delay, started)) onsets.playbin_ms.push_back(*onset);
+    playbin.waitForEndAndRewind();
+    playbin.close();
+  }
+  return onsets;
 }
 
-// A file-decoding pipeline with the knock's output buffer alone, driven directly.
-std::vector<double> pipelineAlone(OnsetRecorder& recorder, const std::filesystem::path& bundle) {
-  const std::string description =
-      "filesrc location=\"" + (bundle / "assets" / kKnock).string() +
-      "\" ! decodebin ! audioconvert ! audioresample ! pulsesink buffer-time=" +
-      std::to_string(tokbell::audio::kLowLatencyBuffer.buffer_us) +
-      " latency-time=" + std::to_string(tokbell::audio::kLowLatencyBuffer.period_us);
-  GstElement* pipeline = gst_parse_launch(description.c_str(), nullptr);
-  GstBus* bus = gst_element_get_bus(pipeline);
-  gst_element_set_state(pipeline, GST_STATE_PAUSED);
-  gst_element_get_state(pipeline, nullptr, nullptr, 5 * GST_SECOND);
-  std::vector<double> ms;
-  for (int i = 0; i < kTrials; ++i) {
-    recorder.arm();
-    const gint64 asked = g_get_monotonic_time();
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    if (tbtest::spinUntil([&] { return recorder.onset().has_value(); }))
-      ms.push_back((*recorder.onset() - asked) / 1e3);
-    GstMessage* end = gst_bus_timed_pop_filtered(bus, 5 * GST_SECOND, GST_MESSAGE_EOS);
-    if (end) gst_message_unref(end);
-    gst_element_set_state(pipeline, GST_STATE_PAUSED);
-    gst_element_seek_simple(pipeline, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, 0);
-    gst_element_get_state(pipeline, nullptr, nullptr, 5 * GST_SECOND);
-  }
-  gst_element_set_state(pipeline, GST_STATE_NULL);
-  gst_object_unref(bus);
-  gst_object_unref(pipeline);
-  return ms;
+void print(const char* server, gint64 start_delay, const char* who, const std::vector<double>& ms) {
+  const auto spread = tbbench::audio::spreadOf(ms);
+  std::printf(
+      "%-10s first tap %5.1f s after start  %-8s press -> onset  median %7.1f ms  p95 %7.1f ms  (%zu)\n",
+      server, double(start_delay) / 1e6, who, spread.median, spread.p95, spread.count);
 }
 
 }  // namespace
 
 int main() {
-  gst_init(nullptr, nullptr);
-  g_unsetenv("TOKBELL_AUDIO_SINK");
-  audio_testing::SoundServer server;
-  if (!server.running()) {
-    std::printf("knock onset: no sound server: %s\n", server.startError().c_str());
-    return 0;
+  for (SoundServerKind kind : {SoundServerKind::pulseaudio, SoundServerKind::pipewire}) {
+    auto server = tbbench::audio::startServer(kind, "knock onset");
+    if (!server) continue;
+    MonitorRecording monitor(SoundServer::monitorName());
+    tbtest::waitUntil([&] { return monitor.recordedUntil() > 0; });
+    const auto delay = tbtest::audio::measureMonitorDelay(monitor);
+    if (!delay) {
+      std::printf("knock onset: no reference tone heard on %s\n", tbtest::audio::toText(kind));
+      continue;
+    }
+    std::printf("%s: the monitor's own delay %.1f ms\n", tbtest::audio::toText(kind), double(*delay) / kMs);
+    // The real knock; the chant too quiet to hear, so that it does not cover the knocks of later trials.
+    tbtest::TempDir sounds("tokbell-bench-sounds");
+    const auto wav = sounds.path() / "quiet.wav";
+    const auto mp3 = sounds.path() / "quiet.mp3";
+    tbtest::audio::writeAsset(sounds.path(), "../quiet.wav", tbtest::audio::sineWave(1500ms, 220, 0.005));
+    tbtest::audio::encodeGaplessMp3(wav, 1500 * tbtest::audio::kTestSampleRate / 1000, mp3);
+    tbtest::BundleCopy bundle(TOKBELL_BUNDLE_DIR,
+                              {{"data/assets/" + std::string(tbbench::audio::kChant), mp3}});
+    for (gint64 start_delay : {500 * kMs, 10000 * kMs, 30000 * kMs}) {
+      const Onsets onsets = measure(*server, monitor, *delay, bundle, start_delay);
+      print(tbtest::audio::toText(kind), start_delay, "tokbell", onsets.tokbell_ms);
+      print(tbtest::audio::toText(kind), start_delay, "playbin", onsets.playbin_ms);
+    }
   }
-  const std::filesystem::path bundle = TOKBELL_SOURCE_BUNDLE_DIR;
-  OnsetRecorder recorder;
-  const auto plugin = throughThePlugin(recorder, bundle);
-  const auto alone = pipelineAlone(recorder, bundle);
-  report("resume -> onset, through the plugin", plugin);
-  report("play -> onset, the pipeline alone", alone);
-  if (!plugin.empty() && !alone.empty())
-    std::printf("through the plugin: %+.2f ms, %.2fx the pipeline alone (medians)\n",
-                median(plugin) - median(alone), median(plugin) / median(alone));
   return 0;
 }

@@ -1,10 +1,10 @@
 // Audio: what one knock costs this process, thread by thread, and how often each player wakes it up.
 //
 // A private PulseAudio server with a null sink plays the app's own knock and chant. Through the plugin, the
-// knock's prerolled player is resumed as a press does; alone, the same kind of pipeline is driven directly
-// (the floor of a file-decoding player). For each, the CPU time of every thread of this process over a run
-// of knocks, less the same threads' rate while nothing sounds, per knock; then the wake-ups per second
-// (context switches of all threads) of an idle knock player and of the looping chant.
+// knock's player is resumed as a press does; the baseline is a playbin of the same knock, played and rewound
+// as a program that plays a sound with GStreamer would. For each, the CPU time of every thread of this
+// process over a run of knocks, less the same threads' rate while nothing sounds, per knock; then the
+// wake-ups per second (context switches of all threads) of an idle knock player and of the looping chant.
 // Prints figures; never fails on them.
 #include <gst/gst.h>
 
@@ -16,11 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/audio/audio_bench.h"
 #include "engine/codec/method_codec.h"
 #include "plugins/audio/audio_protocol.h"
-#include "plugins/audio/native/audio_sink.h"
 #include "tests/plugins/audio/support/audio_rig.h"
-#include "tests/plugins/audio/support/sound_server.h"
 
 namespace {
 
@@ -31,8 +30,8 @@ namespace key = tokbell::audio_protocol::key;
 constexpr int kKnocks = 20;
 constexpr gint64 kKnockGapUs = 600000;  // the knock (about a quarter second) and its aftermath fit in it
 constexpr gint64 kQuietUs = 3000000;
-constexpr const char* kKnock = "music/tokbell.mp3";
-constexpr const char* kChant = "music/the_great_compassion_mantra.mp3";
+using tbbench::audio::kChant;
+using tbbench::audio::kKnock;
 
 struct ThreadUse {
   double cpu_ms = 0;
@@ -186,24 +185,12 @@ void throughThePlugin(const std::filesystem::path& bundle) {
   printWakeups("the chant stopped", measure([] { runFor(kQuietUs); }), kQuietUs / 1e6);
 }
 
-// A file-decoding pipeline with the knock's output buffer, played and rewound directly.
-void pipelineAlone(const std::filesystem::path& bundle) {
-  const std::string description =
-      "filesrc location=\"" + (bundle / "assets" / kKnock).string() +
-      "\" ! decodebin ! audioconvert ! audioresample ! pulsesink buffer-time=" +
-      std::to_string(tokbell::audio::kLowLatencyBuffer.buffer_us) +
-      " latency-time=" + std::to_string(tokbell::audio::kLowLatencyBuffer.period_us);
-  GstElement* pipeline = gst_parse_launch(description.c_str(), nullptr);
-  GstBus* bus = gst_element_get_bus(pipeline);
-  gst_element_set_state(pipeline, GST_STATE_PAUSED);
-  gst_element_get_state(pipeline, nullptr, nullptr, 5 * GST_SECOND);
+// A playbin of the knock, played and rewound.
+void plainPlaybin() {
+  tbbench::audio::PlainPlaybin playbin(tbbench::audio::knockFile());
   const auto knock = [&] {
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    GstMessage* end = gst_bus_timed_pop_filtered(bus, 5 * GST_SECOND, GST_MESSAGE_EOS);
-    if (end) gst_message_unref(end);
-    gst_element_set_state(pipeline, GST_STATE_PAUSED);
-    gst_element_seek_simple(pipeline, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, 0);
-    gst_element_get_state(pipeline, nullptr, nullptr, 5 * GST_SECOND);
+    playbin.play();
+    playbin.waitForEndAndRewind();
   };
   knock();
   runFor(500000);
@@ -215,25 +202,16 @@ void pipelineAlone(const std::filesystem::path& bundle) {
       runFor(std::max<gint64>(0, kKnockGapUs - (g_get_monotonic_time() - started)));
     }
   });
-  printPerKnock("the file pipeline alone", knocking, quiet, kKnocks * kKnockGapUs / 1e6, kQuietUs / 1e6);
-  printWakeups("idle file pipeline", quiet, kQuietUs / 1e6);
-  gst_element_set_state(pipeline, GST_STATE_NULL);
-  gst_object_unref(bus);
-  gst_object_unref(pipeline);
+  printPerKnock("a playbin of the knock", knocking, quiet, kKnocks * kKnockGapUs / 1e6, kQuietUs / 1e6);
+  printWakeups("idle playbin", quiet, kQuietUs / 1e6);
 }
 
 }  // namespace
 
 int main() {
-  gst_init(nullptr, nullptr);
-  g_unsetenv("TOKBELL_AUDIO_SINK");
-  audio_testing::SoundServer server;
-  if (!server.running()) {
-    std::printf("press cost: no sound server: %s\n", server.startError().c_str());
-    return 0;
-  }
-  const std::filesystem::path bundle = TOKBELL_SOURCE_BUNDLE_DIR;
-  throughThePlugin(bundle);
-  pipelineAlone(bundle);
+  const auto server = tbbench::audio::startServer(tbtest::audio::SoundServerKind::pulseaudio, "press cost");
+  if (!server) return 0;
+  throughThePlugin(tbbench::audio::sourceBundle());
+  plainPlaybin();
   return 0;
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/audio/audio_bench.h"
 #include "engine/codec/method_codec.h"
 #include "plugins/audio/audio_protocol.h"
 #include "tests/plugins/audio/support/audio_rig.h"
@@ -36,13 +37,13 @@ constexpr const char* kKnock = "knock";
 struct KnockBench {
   tbtest::TempDir generated{"tokbell-bench-audio"};
   std::filesystem::path bundle_dir;
-  std::string sound = "music/tokbell.mp3";
+  std::string sound = tbbench::audio::kKnock;
   std::unique_ptr<audio_testing::SinkTap> tap;
   std::unique_ptr<audio_testing::AudioRig> rig;
 
   KnockBench() {
     gst_init(nullptr, nullptr);
-    bundle_dir = TOKBELL_SOURCE_BUNDLE_DIR;
+    bundle_dir = tbbench::audio::sourceBundle();
     if (!std::filesystem::exists(bundle_dir / "assets" / sound)) {
       sound = "music/knock.wav";
       audio_testing::writeAsset(generated.path(), sound, audio_testing::sineWave(200ms));
