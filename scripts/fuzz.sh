@@ -19,7 +19,9 @@ fi
 scripts/bootstrap.sh fuzz
 # Everything instrumented for coverage and the sanitizers; only the harness links libFuzzer's main.
 sanitize="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer"
+# clang's -Wconversion also counts every change of signedness, which GCC's, and so the tree, does not.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+  -DTOKBELL_WARNINGS_AS_ERRORS=OFF \
   -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
 cmake --build build-fuzz --target "fuzz_$name"

@@ -29,7 +29,8 @@ tokbell::HomePageState& homeState(HeadlessHost& host) {
 
 double percentile(std::vector<double> values, double p) {
   std::sort(values.begin(), values.end());
-  return values[std::min(values.size() - 1, std::size_t(p * values.size()))];
+  return values[std::min(values.size() - 1,
+                         static_cast<std::size_t>(p * static_cast<double>(values.size())))];
 }
 
 // Microseconds of each of `count` frames whose whole home subtree rebuilds, as a state change of the home

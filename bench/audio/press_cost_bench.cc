@@ -119,8 +119,9 @@ void printPerKnock(const char* title, const std::map<std::string, ThreadUse>& kn
     auto idle = quiet.find(role);
     const bool seen = idle != quiet.end();
     const double ms = (use.cpu_ms - (seen ? idle->second.cpu_ms * knocking_s / quiet_s : 0)) / kKnocks;
-    const double wakeups =
-        (use.switches - (seen ? idle->second.switches * knocking_s / quiet_s : 0)) / kKnocks;
+    const double wakeups = (static_cast<double>(use.switches) -
+                            (seen ? static_cast<double>(idle->second.switches) * knocking_s / quiet_s : 0)) /
+                           kKnocks;
     total_ms += ms;
     total_wakeups += wakeups;
     rows.push_back({ms, wakeups, role});
@@ -140,9 +141,11 @@ void printWakeups(const char* title, const std::map<std::string, ThreadUse>& use
     switches += u.switches;
     cpu += u.cpu_ms;
   }
-  std::printf("%-44s %7.1f wake-ups/s  %6.2f ms CPU/s\n", title, switches / seconds, cpu / seconds);
+  std::printf("%-44s %7.1f wake-ups/s  %6.2f ms CPU/s\n", title, static_cast<double>(switches) / seconds,
+              cpu / seconds);
   for (const auto& [role, u] : use) {
-    if (u.switches > 0) std::printf("  %-28s %7.1f wake-ups/s\n", role.c_str(), u.switches / seconds);
+    if (u.switches > 0)
+      std::printf("  %-28s %7.1f wake-ups/s\n", role.c_str(), static_cast<double>(u.switches) / seconds);
   }
 }
 
@@ -159,7 +162,8 @@ void throughThePlugin(const std::filesystem::path& bundle) {
   const gint64 first = g_get_monotonic_time();
   rig.sendBytes(resume, nullptr);
   rig.waitForState("knock", "completed");
-  std::printf("first knock: resume -> end %.0f ms\n", (g_get_monotonic_time() - first) / 1e3);
+  std::printf("first knock: resume -> end %.0f ms\n",
+              static_cast<double>(g_get_monotonic_time() - first) / 1e3);
   runFor(500000);  // whatever the first knock left behind settles
   const auto quiet = measure([] { runFor(kQuietUs); });
   int completed = 0;

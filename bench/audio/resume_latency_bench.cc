@@ -89,7 +89,9 @@ void report(benchmark::State& state, const char* name, std::vector<double> sampl
   if (samples_us.empty()) return;
   std::sort(samples_us.begin(), samples_us.end());
   const auto at = [&](double q) {
-    return samples_us[std::min(samples_us.size() - 1, std::size_t(std::ceil(q * samples_us.size())) - 1)];
+    return samples_us[std::min(
+        samples_us.size() - 1,
+        static_cast<std::size_t>(std::ceil(q * static_cast<double>(samples_us.size()))) - 1)];
   };
   state.counters["median_us"] = at(0.5);
   state.counters["p99_us"] = at(0.99);

@@ -50,7 +50,9 @@ class FocusRings : public AppTest {
   void expectRingTraces(const char* key, Shape shape, int tabs) {
     SCOPED_TRACE(key);
     const tk::Rect box = HeadlessHost::rectOf(*host_->findKey(key).at(0));
-    if (shape == Shape::circle) EXPECT_NEAR(box.width, box.height, 0.5) << "room for a round ring";
+    if (shape == Shape::circle) {
+      EXPECT_NEAR(box.width, box.height, 0.5) << "room for a round ring";
+    }
     // The control's room and a little around it, as far as the window goes.
     const double left = std::max(0.0, box.left - 4), top = std::max(0.0, box.top - 4);
     const tk::Rect area{left, top, std::min<double>(kWidth, box.left + box.width + 4) - left,

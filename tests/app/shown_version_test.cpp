@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                   repeat("\U0001F514", 64) + kEllipsis},
         ShownCase{"removed_characters_do_not_count", repeat("9\u202E", 64), k64},
         ShownCase{"removed_characters_past_the_limit_add_no_ellipsis", k64 + "\u202E\n", k64}),
-    [](const ::testing::TestParamInfo<ShownCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ShownCase>& tested) { return tested.param.name; });
 
 }  // namespace
 }  // namespace tokbell

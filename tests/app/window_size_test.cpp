@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WindowSizes,
                          ::testing::Values(SizeCase{"minimum", kMinimum, 1},
                                            SizeCase{"minimum_large_text", kMinimum, 2},
                                            SizeCase{"default_large_text", kDefault, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 // Checks that the text follows the desktop's text scale while pictures keep their logical sizes, also when
 // the scale changes at run time.

@@ -47,14 +47,18 @@ TEST_P(WaitWhileRunning, SeesWhatTheProgramDidUntilItEnded) {
   ChildProcess program(std::move(options));
   close(go[0]);
   ASSERT_TRUE(program.started()) << program.startError();
-  if (c.ends == Ends::beforeTheWait) ASSERT_TRUE(program.waitForExit());
+  if (c.ends == Ends::beforeTheWait) {
+    ASSERT_TRUE(program.waitForExit());
+  }
 
   bool told = c.ends == Ends::beforeTheWait;  // nobody reads the pipe any more
   const bool held = program.waitWhileRunning([&] {
     const bool printed = program.printedLine("ready");
     if (!told) {
       told = write(go[1], "go\n", 3) == 3;
-      if (c.ends == Ends::betweenALookAndTheCheck) EXPECT_TRUE(program.waitForExit());
+      if (c.ends == Ends::betweenALookAndTheCheck) {
+        EXPECT_TRUE(program.waitForExit());
+      }
     }
     return printed;
   });
@@ -72,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         WaitCase{"EndsWithoutItWhileWaitedOn", "read go <&3; echo other; exit 3", Ends::whileWaitedOn, false},
         WaitCase{"PrintsItAndGoesOn", "read go <&3; echo ready; read end <&3", Ends::never, true}),
-    [](const ::testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<WaitCase>& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 }  // namespace tbtest

@@ -35,6 +35,7 @@ Size Flex::layout(RenderElement& self, const BoxConstraints& constraints) const 
 
   const double free = std::max(0.0, extent - used_main);
   const std::size_t n = self.childCount();
+  const auto count = static_cast<double>(n);
   double lead = 0, gap = 0;
   switch (options_.main_axis_alignment) {
     case MainAxisAlignment::start:
@@ -46,14 +47,14 @@ Size Flex::layout(RenderElement& self, const BoxConstraints& constraints) const 
       lead = free / 2;
       break;
     case MainAxisAlignment::spaceBetween:
-      gap = n > 1 ? free / (n - 1) : 0;
+      gap = n > 1 ? free / (count - 1) : 0;
       break;
     case MainAxisAlignment::spaceAround:
-      gap = n ? free / n : 0;
+      gap = n ? free / count : 0;
       lead = gap / 2;
       break;
     case MainAxisAlignment::spaceEvenly:
-      gap = free / (n + 1);
+      gap = free / (count + 1);
       lead = gap;
       break;
   }

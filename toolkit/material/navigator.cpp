@@ -15,11 +15,11 @@ namespace tk {
 namespace {
 
 struct RouteEntry {
-  std::string name;  // empty for dialogs
-  WidgetPtr content;
+  std::string name{};  // empty for dialogs
+  WidgetPtr content{};
   bool dialog = false;
   OutsidePress outside_press = OutsidePress::ignored;  // of a dialog
-  Promise<void> closed;
+  Promise<void> closed{};
   long id = 0;
 };
 

@@ -13,9 +13,9 @@ namespace tk {
 inline constexpr const char* kDefaultFontFamily = "Noto Sans CJK SC,sans-serif";
 
 struct TextStyle {
-  std::optional<double> size;
-  std::optional<int> weight;  // 400 regular, 500 medium, 700 bold
-  std::optional<Color> color;
+  std::optional<double> size{};
+  std::optional<int> weight{};  // 400 regular, 500 medium, 700 bold
+  std::optional<Color> color{};
 
   // This style with the unset fields taken from `fallback`.
   TextStyle over(const TextStyle& fallback) const {

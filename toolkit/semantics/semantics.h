@@ -27,8 +27,8 @@ enum class SemanticsRole : int {
 // What a node says of itself. Built from a role and a name, the rest set by the calls that follow:
 //   SemanticsProperties(SemanticsRole::toggleButton, "Loop").checkedWhen([&] { return on; })
 struct SemanticsProperties {
-  explicit SemanticsProperties(SemanticsRole role = SemanticsRole::group, std::string name = {})
-      : role(role), name(std::move(name)) {}
+  explicit SemanticsProperties(SemanticsRole of_role = SemanticsRole::group, std::string named = {})
+      : role(of_role), name(std::move(named)) {}
 
   SemanticsProperties& describedBy(std::string text) {
     description = std::move(text);

@@ -25,7 +25,7 @@ inline constexpr Duration kFrameInterval{16667};
 class HeadlessHost {
  public:
   struct Options {
-    std::filesystem::path asset_dir;  // the folder holding "assets/"
+    std::filesystem::path asset_dir{};  // the folder holding "assets/"
     Size size{1280, 720};
     double device_scale = 1;
     double text_scale = 1;       // the desktop's text scale, as the engine reports it

@@ -16,9 +16,9 @@ enum class Focusable { no, yes, autofocus };
 enum class TapTrigger { release, press };
 
 struct TapCallbacks {
-  std::function<void(Offset local)> on_down;  // the press began here
-  std::function<void()> on_tap;               // released inside
-  std::function<void()> on_cancel;            // released outside, or the press was taken away
+  std::function<void(Offset local)> on_down{};  // the press began here
+  std::function<void()> on_tap{};               // released inside
+  std::function<void()> on_cancel{};            // released outside, or the press was taken away
 };
 
 class TapTarget {

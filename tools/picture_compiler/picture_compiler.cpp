@@ -869,7 +869,8 @@ class Compiler {
 
 // ---- output ----
 
-// The shortest text that reads back as the same float.
+// The shortest float literal that reads back as the same float: the tables hold floats, and a double
+// literal would narrow.
 std::string number(double value) {
   const float target = static_cast<float>(value);
   char text[32];
@@ -877,7 +878,8 @@ std::string number(double value) {
     g_ascii_formatd(text, sizeof text, format, target);
     if (static_cast<float>(g_ascii_strtod(text, nullptr)) == target) break;
   }
-  return text;
+  const std::string digits = text;
+  return digits + (digits.find_first_of(".e") == std::string::npos ? ".f" : "f");
 }
 
 template <class Range, class Format>

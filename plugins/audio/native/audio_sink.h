@@ -29,7 +29,7 @@ OutputBuffer outputBufferFor(audio_protocol::OutputLatency latency);
 struct OutputRequest {
   audio_protocol::OutputLatency latency = audio_protocol::OutputLatency::low;
   audio_protocol::SoundRole role = audio_protocol::SoundRole::event;
-  std::string media_name;  // the stream's name, e.g. the sound's file name
+  std::string media_name{};  // the stream's name, e.g. the sound's file name
 };
 
 struct SinkOrError {

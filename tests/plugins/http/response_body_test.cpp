@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                  nlohmann::json::parse(nestedArrays(512))},
         BodyCase{"unparsable_label_fails", "application", "{}", std::nullopt},
         BodyCase{"empty_label_fails", "", "{}", std::nullopt}),
-    [](const ::testing::TestParamInfo<BodyCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<BodyCase>& tested) { return tested.param.name; });
 
 }  // namespace
 }  // namespace tokbell

@@ -221,7 +221,9 @@ TEST_P(UpdateCheckCases, AnswersAndPrints) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endpoint, UpdateCheckCases, ::testing::ValuesIn(updateCases()),
-                         [](const ::testing::TestParamInfo<UpdateCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<UpdateCase>& tested) {
+                           return tested.param.name;
+                         });
 
 // Checks that the product asks the build's endpoint with the given time-outs and limits.
 TEST_F(UpdateCheck, ProductRequestUsesTheBuildsEndpointAndLimits) {
@@ -374,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"status_300", jsonResponse(R"({"version":"1"})", 300), "", "status 300"},
         DocumentCase{"huge_document_cut_in_message", jsonResponse("[\"" + std::string(5000, 'x') + "\"]"), "",
                      "..."}),
-    [](const ::testing::TestParamInfo<DocumentCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<DocumentCase>& tested) { return tested.param.name; });
 
 }  // namespace
 }  // namespace tokbell

@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                                kFffd + "x"},
                       Utf8Case{"truncated_at_end", "ok\xF0\x9F\x90", "ok" + kFffd},
                       Utf8Case{"nul_kept", std::string("a\0b", 3), std::string("a\0b", 3)}),
-    [](const ::testing::TestParamInfo<Utf8Case>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<Utf8Case>& tested) { return tested.param.name; });
 
 }  // namespace
 }  // namespace tokbell

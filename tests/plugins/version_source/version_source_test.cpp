@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"number_version", R"({"version":3})", std::nullopt},
         RecordCase{"true_version", R"({"version":true})", std::nullopt},
         RecordCase{"object_version", R"({"version":{"major":1}})", std::nullopt}),
-    [](const ::testing::TestParamInfo<RecordCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<RecordCase>& tested) { return tested.param.name; });
 
 // Checks that a record that exists but cannot be read (a folder in its place) gives empty text.
 TEST_F(VersionSourceTest, UnreadableRecordGivesEmptyText) {

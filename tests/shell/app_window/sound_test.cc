@@ -167,9 +167,9 @@ INSTANTIATE_TEST_SUITE_P(Servers, FirstTapTest,
                          ::testing::Combine(::testing::Values(SoundServerKind::pulseaudio,
                                                               SoundServerKind::pipewire),
                                             ::testing::Values(500, 10000, 30000)),
-                         [](const auto& info) {
-                           return serverName(std::get<0>(info.param)) + "_after_" +
-                                  std::to_string(std::get<1>(info.param)) + "ms";
+                         [](const auto& tested) {
+                           return serverName(std::get<0>(tested.param)) + "_after_" +
+                                  std::to_string(std::get<1>(tested.param)) + "ms";
                          });
 
 // Checks that ten taps 300 ms apart give ten knocks, each starting just after its tap.
@@ -350,7 +350,7 @@ TEST_P(SoundTest, StreamsSayWhoTheyAre) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, SoundTest,
                          ::testing::Values(SoundServerKind::pulseaudio, SoundServerKind::pipewire),
-                         [](const auto& info) { return serverName(info.param); });
+                         [](const auto& tested) { return serverName(tested.param); });
 
 }  // namespace
 }  // namespace tbtest

@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     {"--help", "--gapplication-service", "--display=:9999",
                                      "--g-fatal-warnings", "-h"}},
                       ArgumentsCase{"BytesThatAreNotUtf8", {"caf\xc3\xa9", "\xff\xfe", "tab\there"}}),
-    [](const ::testing::TestParamInfo<ArgumentsCase>& info) { return std::string(info.param.label); });
+    [](const ::testing::TestParamInfo<ArgumentsCase>& tested) { return std::string(tested.param.label); });
 
 }  // namespace
 }  // namespace tbtest

@@ -71,7 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowManagerCase{"NameWithTrailingSpace", true, "GNOME Shell ", false},
                       WindowManagerCase{"WindowManagerWithoutName", true, std::nullopt, false},
                       WindowManagerCase{"GnomeShell", true, "GNOME Shell", true}),
-    [](const ::testing::TestParamInfo<WindowManagerCase>& info) { return std::string(info.param.label); });
+    [](const ::testing::TestParamInfo<WindowManagerCase>& tested) {
+      return std::string(tested.param.label);
+    });
 
 using HeaderBarCloseTest = ShellWindowTest;
 

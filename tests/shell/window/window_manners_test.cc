@@ -72,7 +72,7 @@ TEST_P(CloseKeyTest, ClosesTheWindowAndExitsWithZero) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, CloseKeyTest,
                          ::testing::Values(CloseKeyCase{"CtrlW", XK_w}, CloseKeyCase{"CtrlQ", XK_q}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 // Checks that the library hears the desktop's text scale from GDK_DPI_SCALE, as GTK's own labels follow it.
 TEST_F(WindowMannersTest, TextScaleFollowsGdkDpiScale) {

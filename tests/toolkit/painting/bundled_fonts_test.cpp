@@ -191,7 +191,8 @@ Drawn draw(const std::string& text, int weight, double scale) {
   pango_layout_get_extents(layout, nullptr, &logical);
   drawn.width = logical.width;
   drawn.height = logical.height;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320 * scale, 40 * scale);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(320 * scale),
+                                                        static_cast<int>(40 * scale));
   cairo_surface_set_device_scale(surface, scale, scale);
   cairo_t* cr = cairo_create(surface);
   cairo_move_to(cr, 2.5, 1.25);

@@ -25,9 +25,12 @@ struct Canvas {
   double scale;
   cairo_surface_t* surface;
   cairo_t* cr;
-  Canvas(int width, int height, double scale) : width(width), height(height), scale(scale) {
-    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(std::ceil(width * scale)),
-                                         static_cast<int>(std::ceil(height * scale)));
+  Canvas(int logical_width, int logical_height, double device_scale)
+      : width(logical_width),
+        height(logical_height),
+        scale(device_scale),
+        surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(std::ceil(width * scale)),
+                                           static_cast<int>(std::ceil(height * scale)))) {
     cairo_surface_set_device_scale(surface, scale, scale);
     cr = cairo_create(surface);
   }

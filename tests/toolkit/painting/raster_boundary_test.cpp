@@ -27,7 +27,7 @@ constexpr Color kField{0xFF842029};
 // What the stage shows: a picture (or an empty box) laid out at `place`, its drawing moved by `shift`.
 struct Scene {
   Offset place{10, 10};
-  Offset shift;
+  Offset shift{};
   std::string asset = "assets/shaded_disc.svg";  // empty: a box of the same size that paints nothing
   double size = 40;
 };
@@ -219,7 +219,9 @@ TEST(RasterBoundary, FollowsTheSurfacesScaleAndOffset) {
       }
       EXPECT_TRUE(samePixels(pixels, direct[i], 160 * 4));
     }
-    if (cached) EXPECT_EQ(rasterizedIn(host) - before, 3) << "one raster per change of scale";
+    if (cached) {
+      EXPECT_EQ(rasterizedIn(host) - before, 3) << "one raster per change of scale";
+    }
   }
 }
 

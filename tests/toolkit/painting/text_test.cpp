@@ -69,7 +69,8 @@ TEST(ShapedText, SharedLayoutPaintsLikeOneMadeForThePainter) {
   for (double scale : {1.0, 2.0}) {
     SCOPED_TRACE(scale);
     auto draw = [&](bool shared) {
-      cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300 * scale, 40 * scale);
+      cairo_surface_t* surface = cairo_image_surface_create(
+          CAIRO_FORMAT_ARGB32, static_cast<int>(300 * scale), static_cast<int>(40 * scale));
       cairo_surface_set_device_scale(surface, scale, scale);
       cairo_t* cr = cairo_create(surface);
       cairo_set_source_rgb(cr, 0, 0, 0);

@@ -82,6 +82,6 @@ TEST_P(SoundServerTest, APlayerThatWaitedSoundsAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, SoundServerTest,
                          ::testing::Values(SoundServerKind::pulseaudio, SoundServerKind::pipewire),
-                         [](const auto& info) { return std::string(tbtest::audio::toText(info.param)); });
+                         [](const auto& tested) { return std::string(tbtest::audio::toText(tested.param)); });
 
 }  // namespace
