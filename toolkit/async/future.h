@@ -33,9 +33,14 @@ class Result {
   Result(Error error) : outcome_(std::move(error)) {}
 
   bool ok() const { return outcome_.index() == 0; }
-  const Value& value() const {
+  const Value& value() const& {
     assert(ok() && "value() of a failed Result: check ok() first");
     return std::get<0>(outcome_);
+  }
+  // Of a Result about to go, so that std::move(result).value() moves the value out instead of copying it.
+  Value&& value() && {
+    assert(ok() && "value() of a failed Result: check ok() first");
+    return std::get<0>(std::move(outcome_));
   }
   const Error& error() const {
     assert(!ok() && "error() of a successful Result: check ok() first");

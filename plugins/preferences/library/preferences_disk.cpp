@@ -310,7 +310,7 @@ tk::Result<PreferenceEntries> PreferencesDisk::load(const fs::path& directory) {
     tk::Result<FileImage> decoded = FileImage::decode(std::move(bytes));
     if (!decoded.ok())
       return tk::Error{"the preferences file " + file.string() + " is " + decoded.error().message};
-    image = std::move(decoded.value());
+    image = std::move(decoded).value();
     stamp_ = stampOf(status);
   }
   image_ = std::move(image);
@@ -335,9 +335,9 @@ std::optional<PreferencesDisk::Foreign> PreferencesDisk::reread(const fs::path& 
   if (!decoded.ok() || !decoded.value().heldObject()) return std::nullopt;
   tk::Result<PreferenceEntries> entries = PreferenceEntries::of(decoded.value());
   if (!entries.ok()) return std::nullopt;
-  image_ = std::move(decoded.value());
+  image_ = std::move(decoded).value();
   stamp_ = stampOf(status);
-  return Foreign{std::move(entries.value()), stores_};
+  return Foreign{std::move(entries).value(), stores_};
 }
 
 tk::Result<PreferenceEntries> PreferencesDisk::store(const fs::path& directory,
@@ -363,7 +363,7 @@ tk::Result<PreferenceEntries> PreferencesDisk::store(const fs::path& directory,
     if (!read.ok()) return read.error();
     tk::Result<FileImage> decoded = FileImage::decode(std::move(bytes));
     if (decoded.ok() && decoded.value().heldObject() && PreferenceEntries::of(decoded.value()).ok())
-      stored = std::move(decoded.value());
+      stored = std::move(decoded).value();
   }
   tk::Result<PreferenceEntries> before = PreferenceEntries::of(stored);
   if (!before.ok()) return before.error();
