@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 
@@ -14,6 +15,8 @@
 namespace tokbell {
 
 std::string formatOffset(double offset) {
+  if (std::isnan(offset)) return "NaN";
+  if (std::isinf(offset)) return offset < 0 ? "-Infinity" : "Infinity";
   // The shortest round-trip digits, laid out as fixed notation from 1e-6 up to 1e21 and as d.ddde±x beyond.
   char buffer[40];
   auto end = std::to_chars(buffer, buffer + sizeof buffer, offset, std::chars_format::scientific).ptr;
@@ -22,7 +25,10 @@ std::string formatOffset(double offset) {
   const std::size_t e = scientific.find('e');
   std::string digits = scientific.substr(negative ? 1 : 0, e - (negative ? 1 : 0));
   digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
-  const int exponent = std::stoi(scientific.substr(e + 1));
+  // to_chars writes the exponent's sign always, which from_chars reads only when it is a minus.
+  const std::size_t exponent_at = e + (scientific[e + 1] == '+' ? 2 : 1);
+  int exponent = 0;
+  std::from_chars(scientific.data() + exponent_at, scientific.data() + scientific.size(), exponent);
   std::string text;
   if (exponent >= -6 && exponent < 21) {
     if (exponent < 0) {

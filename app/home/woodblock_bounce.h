@@ -28,7 +28,8 @@ class WoodblockBounce : public tk::StatefulWidget {
   BounceControl control_;
 };
 
-// An offset as the program prints it: the shortest decimal that reads back the same, ".0" on whole numbers.
+// An offset as the program prints it: the shortest decimal that reads back the same, ".0" on whole numbers;
+// "NaN", "Infinity" and "-Infinity" for what is not a number.
 std::string formatOffset(double offset);
 
 }  // namespace tokbell

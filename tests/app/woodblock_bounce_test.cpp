@@ -42,7 +42,7 @@ constexpr char kDone[] = "触发了。。。。";
   return ::testing::AssertionSuccess();
 }
 
-TEST(FormatOffset, PrintsTheShortestRoundTripWithAPointOnWholeNumbers) {
+TEST(FormatOffset, PrintsTheShortestRoundTripWithAPointOnWholeNumbersAndNamesNonNumbers) {
   const std::vector<std::pair<double, std::string>> cases{{0.0, "0.0"},
                                                           {-10.0, "-10.0"},
                                                           {-1.6667, "-1.6667"},
@@ -51,7 +51,11 @@ TEST(FormatOffset, PrintsTheShortestRoundTripWithAPointOnWholeNumbers) {
                                                           {-0.0001, "-0.0001"},
                                                           {-1e-7, "-1e-7"},
                                                           {1.5e21, "1.5e+21"},
-                                                          {123.0, "123.0"}};
+                                                          {123.0, "123.0"},
+                                                          {-0.0, "-0.0"},
+                                                          {std::nan(""), "NaN"},
+                                                          {HUGE_VAL, "Infinity"},
+                                                          {-HUGE_VAL, "-Infinity"}};
   for (const auto& [value, text] : cases) EXPECT_EQ(formatOffset(value), text) << value;
 }
 
