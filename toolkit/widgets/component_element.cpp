@@ -7,11 +7,14 @@ namespace tk {
 
 void ComponentElement::mount(Element* parent) {
   Element::mount(parent);
+  willFirstBuild();
   rebuild();
 }
 
 void ComponentElement::update(WidgetPtr widget) {
+  const WidgetPtr old = widgetPtr();
   Element::update(std::move(widget));
+  widgetUpdated(*old);
   forceRebuild();
 }
 

@@ -22,6 +22,10 @@ class ComponentElement : public Element {
 
  protected:
   virtual WidgetPtr build() = 0;
+  // Runs once mounted, before the first build.
+  virtual void willFirstBuild() {}
+  // Runs once the element holds its new widget, before the rebuild that follows; `old` is the one it held.
+  virtual void widgetUpdated(const Widget& old) { (void)old; }
   void performRebuild() override;
 
  private:

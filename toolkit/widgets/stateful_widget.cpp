@@ -15,19 +15,14 @@ StatefulElement::StatefulElement(WidgetPtr widget)
   state_->widget_ = widgetPtr();
 }
 
-void StatefulElement::mount(Element* parent) {
+void StatefulElement::willFirstBuild() {
   state_->element_ = this;
-  Element::mount(parent);
   state_->setUp();
-  rebuild();
 }
 
-void StatefulElement::update(WidgetPtr widget) {
-  WidgetPtr old = widgetPtr();
-  Element::update(std::move(widget));
+void StatefulElement::widgetUpdated(const Widget& old) {
   state_->widget_ = widgetPtr();
-  state_->didUpdateWidget(*old);
-  forceRebuild();
+  state_->didUpdateWidget(old);
 }
 
 void StatefulElement::unmount() {

@@ -19,13 +19,13 @@ class StatefulWidget : public Widget {
 class StatefulElement : public ComponentElement {
  public:
   explicit StatefulElement(WidgetPtr widget);
-  void mount(Element* parent) override;
-  void update(WidgetPtr widget) override;
   void unmount() override;
   State& state() const { return *state_; }
 
  protected:
   WidgetPtr build() override;
+  void willFirstBuild() override;
+  void widgetUpdated(const Widget& old) override;
 
  private:
   std::unique_ptr<State> state_;
