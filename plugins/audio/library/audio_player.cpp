@@ -24,13 +24,13 @@ AudioPlayer::AudioPlayer(OutputLatency latency, SoundRole role)
                                                    {protocol::key::kRole, protocol::toText(role)}})) {}
 
 AudioPlayer::AudioPlayer(AudioPlayer&& other) noexcept
-    : id_(std::exchange(other.id_, {})), created_(other.created_) {}
+    : id_(std::exchange(other.id_, {})), created_(std::move(other.created_)) {}
 
 AudioPlayer& AudioPlayer::operator=(AudioPlayer&& other) noexcept {
   if (this == &other) return *this;
   releaseHeld();
   id_ = std::exchange(other.id_, {});
-  created_ = other.created_;
+  created_ = std::move(other.created_);
   return *this;
 }
 
