@@ -8,6 +8,7 @@
 #include "plugins/version_source/library/version_source.h"
 #include "tests/app/app_fixture.h"
 #include "toolkit/material/navigator.h"
+#include "toolkit/material/scaffold_messenger.h"
 #include "toolkit/painting/svg_picture.h"
 #include "toolkit/theme/color/color_utils.h"
 
@@ -62,6 +63,21 @@ TEST_F(HomeScreen, LoopButtonShowsAMessageAndChangesNoPicture) {
   EXPECT_EQ(host_->takeOutputLines(), std::vector<std::string>{}) << "no rebuild of the home screen";
   host_->pump(std::chrono::seconds(5));
   EXPECT_TRUE(host_->findText("已开启自动Tokbell").empty()) << "the message leaves after a few seconds";
+}
+
+// Checks that the loop button pressed twice, half a second apart, tells the truth within one exit of the
+// first message: auto-tap is off, and the message saying it is on is gone.
+TEST_F(HomeScreen, TheLoopButtonsSecondMessageReplacesTheFirstAtOnce) {
+  start();
+  host_->settle();
+  tapKey("loop-button");
+  host_->pump(milliseconds(500));
+  ASSERT_FALSE(host_->findText("已开启自动Tokbell").empty());
+  tapKey("loop-button");
+  host_->pump(tk::kSnackBarTransition + 3 * kFrameInterval);
+  EXPECT_FALSE(home().autoTapOn());
+  EXPECT_FALSE(host_->findText("已关闭自动Tokbell").empty());
+  EXPECT_TRUE(host_->findText("已开启自动Tokbell").empty()) << "an outdated message stays up";
 }
 
 TEST_F(HomeScreen, ResetDialogCancelConfirmAndOutside) {
