@@ -34,4 +34,8 @@ tk::Future<void> CreditData::remove() {
   return PreferenceStore::obtain().then([](PreferenceStore* store) { store->erase(kCreditKey); });
 }
 
+PreferenceWatch CreditData::watch(std::function<void()> changed) {
+  return PreferenceStore::watch(kCreditKey, std::move(changed));
+}
+
 }  // namespace tokbell

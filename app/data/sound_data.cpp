@@ -23,4 +23,8 @@ tk::Future<void> SoundData::set(bool on) {
   return PreferenceStore::obtain().then([on](PreferenceStore* store) { store->writeBool(kSoundKey, on); });
 }
 
+PreferenceWatch SoundData::watch(std::function<void()> changed) {
+  return PreferenceStore::watch(kSoundKey, std::move(changed));
+}
+
 }  // namespace tokbell

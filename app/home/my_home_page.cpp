@@ -69,16 +69,30 @@ void HomePageState::setUp() {
   tapPlayer_.setSource(kKnockSound).reportFailure("load the knock");
   mantraPlayer_.setSource(kMantraSound).reportFailure("load the chant");
   mantraPlayer_.setReleaseMode(ReleaseMode::loop).reportFailure("loop the chant");
-  CreditData::load().onValue("load the merit count",
-                             [this](std::int64_t value) { setState([&] { credit_ = value; }); });
+  loadCredit();
   SoundData::load().onValue("load the sound switch",
                             [this](bool value) { setState([&] { soundOn_ = value; }); });
+  creditWatch_ = CreditData::watch([this] { loadCredit(); });
+  soundWatch_ = SoundData::watch([this] { takeInSoundSwitch(); });
+}
+
+void HomePageState::loadCredit() {
+  CreditData::load().onValue("load the merit count",
+                             [this](std::int64_t value) { setState([&] { credit_ = value; }); });
+}
+
+void HomePageState::takeInSoundSwitch() {
+  SoundData::load().onValue("load the sound switch", [this](bool value) {
+    const bool silenced = soundOn_ && !value;
+    setState([&] { soundOn_ = value; });
+    // Switched off in another window: what plays here stops as it would for the switch here.
+    if (silenced) stop();
+  });
 }
 
 void HomePageState::add() {
   CreditData::add().reportFailure("add a merit");
-  CreditData::load().onValue("load the merit count",
-                             [this](std::int64_t value) { setState([&] { credit_ = value; }); });
+  loadCredit();
   setState([&] { control_ = BounceControl::playFromStart; });
   if (!soundOn_) return;
   tapPlayer_.resume().reportFailure("play the knock");

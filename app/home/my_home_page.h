@@ -7,6 +7,7 @@
 
 #include "app/home/woodblock_bounce.h"
 #include "plugins/audio/library/audio_player.h"
+#include "plugins/preferences/library/preference_watch.h"
 #include "toolkit/loop/ui_loop.h"
 #include "toolkit/widgets/framework.h"
 
@@ -60,6 +61,12 @@ class HomePageState : public tk::StateOf<MyHomePage> {
   bool mantraPlaying_ = false;
   bool soundOn_ = true;
   std::optional<tk::TimerId> autoTapTimer_;
+  // Another window's changes of what this screen shows, read back as they reach this one.
+  PreferenceWatch creditWatch_;
+  PreferenceWatch soundWatch_;
+
+  void loadCredit();
+  void takeInSoundSwitch();
 };
 
 }  // namespace tokbell

@@ -2,12 +2,18 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "app/about.h"
 #include "app/brand.h"
 #include "app/util/upgrade_util.h"
 #include "plugins/version_source/library/version_source.h"
 #include "tests/app/app_fixture.h"
 #include "toolkit/material/navigator.h"
+#include "toolkit/material/scaffold_messenger.h"
 #include "toolkit/painting/svg_picture.h"
 #include "toolkit/theme/color/color_utils.h"
 
@@ -62,6 +68,59 @@ TEST_F(HomeScreen, LoopButtonShowsAMessageAndChangesNoPicture) {
   EXPECT_EQ(host_->takeOutputLines(), std::vector<std::string>{}) << "no rebuild of the home screen";
   host_->pump(std::chrono::seconds(5));
   EXPECT_TRUE(host_->findText("已开启自动Tokbell").empty()) << "the message leaves after a few seconds";
+}
+
+// Checks that the loop button pressed twice, half a second apart, tells the truth within one exit of the
+// first message: auto-tap is off, and the message saying it is on is gone.
+TEST_F(HomeScreen, TheLoopButtonsSecondMessageReplacesTheFirstAtOnce) {
+  start();
+  host_->settle();
+  tapKey("loop-button");
+  host_->pump(milliseconds(500));
+  ASSERT_FALSE(host_->findText("已开启自动Tokbell").empty());
+  tapKey("loop-button");
+  host_->pump(tk::kSnackBarTransition + 3 * kFrameInterval);
+  EXPECT_FALSE(home().autoTapOn());
+  EXPECT_FALSE(host_->findText("已关闭自动Tokbell").empty());
+  EXPECT_TRUE(host_->findText("已开启自动Tokbell").empty()) << "an outdated message stays up";
+}
+
+// Checks that another window's taps, reset and sound switch show here without a tap of this window's own,
+// and that its switching sound off silences what plays here as the switch here would.
+TEST_F(HomeScreen, AnotherWindowsChangesShowWithoutATap) {
+  writePreferences(R"({"tokbell.credit":5})");
+  start();
+  tapWoodblock();
+  host_->settle();
+  ASSERT_EQ(meritText(), "当前功德: 6");
+  ASSERT_EQ(storedPreferences(), nlohmann::json::parse(R"({"tokbell.credit":6})"));
+  audio_.take();
+  // Another window rewrites as this one does: a new file renamed over the old one.
+  auto storeAsAnotherWindow = [this](const std::string& text) {
+    const auto temporary = preferencesFile().parent_path() / "other-window.partial";
+    std::ofstream(temporary) << text;
+    std::filesystem::rename(temporary, preferencesFile());
+  };
+
+  storeAsAnotherWindow(R"({"tokbell.credit":8})");
+  runUntil([&] { return meritText() == "当前功德: 8"; });
+  storeAsAnotherWindow(R"({})");
+  runUntil([&] { return meritText() == "当前功德: 0"; });
+  EXPECT_EQ(soundPicture(), "assets/svg/sound.svg");
+  EXPECT_EQ(audio_.take(), std::vector<std::string>{}) << "the count changes nothing that sounds";
+
+  storeAsAnotherWindow(R"({"tokbell.sound":false})");
+  runUntil([&] { return soundPicture() == "assets/svg/mute.svg"; });
+  EXPECT_EQ(audio_.take(), (std::vector<std::string>{"tap:stop", "mantra:stop"}));
+  EXPECT_FALSE(home().mantraPlaying());
+  storeAsAnotherWindow(R"({"tokbell.sound":true})");
+  runUntil([&] { return soundPicture() == "assets/svg/sound.svg"; });
+  EXPECT_EQ(audio_.take(), std::vector<std::string>{}) << "switched on, nothing sounds until the next tap";
+  EXPECT_EQ(meritText(), "当前功德: 0");
+  tapWoodblock();
+  host_->settle();
+  EXPECT_EQ(meritText(), "当前功德: 1");
+  EXPECT_EQ(audio_.take(), (std::vector<std::string>{"tap:resume", "mantra:resume"}));
 }
 
 TEST_F(HomeScreen, ResetDialogCancelConfirmAndOutside) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/app/app_fixture.h"
+#include "toolkit/material/scaffold_messenger.h"
 
 namespace tokbell::testing {
 namespace {
@@ -160,11 +161,9 @@ TEST_F(TapController, AutoTapOffWithSoundOffStillStopsBothPlayers) {
   home().toggleAutoTap();
   host_->loop().runPending();
   EXPECT_EQ(audio_.take(), (Calls{"tap:stop", "mantra:stop"}));
-  host_->pump(std::chrono::seconds(1));
-  EXPECT_TRUE(host_->findText("已关闭自动Tokbell").empty()) << "queued behind the first message";
-  EXPECT_FALSE(host_->findText("已开启自动Tokbell").empty());
-  host_->pump(std::chrono::seconds(2));
+  host_->pump(tk::kSnackBarTransition + 3 * kFrameInterval);
   EXPECT_FALSE(host_->findText("已关闭自动Tokbell").empty());
+  EXPECT_TRUE(host_->findText("已开启自动Tokbell").empty()) << "the first message made way at once";
 }
 
 TEST_F(TapController, ResetDuringAutoTapClearsTheCountButNothingElse) {

@@ -49,4 +49,8 @@ Handback HostLoop::handback() {
   return Handback(std::make_shared<HostTarget>());
 }
 
+Mailbox HostLoop::mailbox() {
+  return Mailbox(std::make_shared<HostTarget>());
+}
+
 }  // namespace tk

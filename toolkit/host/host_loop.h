@@ -12,6 +12,7 @@ class HostLoop final : public UiLoop {
   void cancelTimer(TimerId id) override;
   TimePoint now() const override;
   Handback handback() override;
+  Mailbox mailbox() override;
 };
 
 }  // namespace tk

@@ -46,6 +46,25 @@ Handback FakeLoop::handback() {
   return Handback(std::make_shared<InboxTarget>(inbox_));
 }
 
+// Arrives like a handback's task but was never counted as open: nothing waits for it.
+class FakeLoop::MailboxTarget final : public Handback::Target {
+ public:
+  explicit MailboxTarget(std::shared_ptr<Inbox> inbox) : inbox_(std::move(inbox)) {}
+  void deliver(Task task) override {
+    std::lock_guard lock(inbox_->mutex);
+    inbox_->arrived.push_back(std::move(task));
+    inbox_->changed.notify_all();
+  }
+  void abandon() override {}
+
+ private:
+  std::shared_ptr<Inbox> inbox_;
+};
+
+Mailbox FakeLoop::mailbox() {
+  return Mailbox(std::make_shared<MailboxTarget>(inbox_));
+}
+
 bool FakeLoop::hasWork() const {
   std::lock_guard lock(inbox_->mutex);
   return !tasks_.empty() || !timers_.empty() || inbox_->open > 0 || !inbox_->arrived.empty();

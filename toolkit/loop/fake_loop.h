@@ -18,6 +18,7 @@ class FakeLoop final : public UiLoop {
   void cancelTimer(TimerId id) override;
   TimePoint now() const override { return now_; }
   Handback handback() override;
+  Mailbox mailbox() override;
 
   // Moves the clock forward by `by`, running every posted task and every timer that falls due on the way,
   // in time order (tasks posted at one instant run before the clock moves on).
@@ -49,6 +50,7 @@ class FakeLoop final : public UiLoop {
     int open = 0;
   };
   class InboxTarget;
+  class MailboxTarget;
 
   TimePoint now_{0};
   std::shared_ptr<Inbox> inbox_ = std::make_shared<Inbox>();

@@ -44,6 +44,19 @@ class Handback {
   std::shared_ptr<Target> target_;
 };
 
+// The way back to the loop for news another thread learns of at any time, as often as it comes (a file that
+// another program changed, say). post() may be called from any thread, any number of times, and runs the
+// task on the loop like UiLoop::post. Unlike a Handback it is no work the loop waits for: a fake loop runs
+// what has arrived whenever it next runs tasks.
+class Mailbox {
+ public:
+  explicit Mailbox(std::shared_ptr<Handback::Target> target) : target_(std::move(target)) {}
+  void post(Task task) const { target_->deliver(std::move(task)); }
+
+ private:
+  std::shared_ptr<Handback::Target> target_;
+};
+
 class UiLoop {
  public:
   virtual ~UiLoop() = default;
@@ -57,6 +70,8 @@ class UiLoop {
   virtual TimePoint now() const = 0;
   // A way back to this loop for work about to start on another thread; call it on the loop's thread.
   virtual Handback handback() = 0;
+  // A way back to this loop for news from other threads; call it on the loop's thread.
+  virtual Mailbox mailbox() = 0;
 };
 
 }  // namespace tk

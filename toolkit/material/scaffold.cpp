@@ -2,6 +2,7 @@
 #include "toolkit/material/scaffold.h"
 
 #include <algorithm>
+#include <string>
 
 #include "toolkit/layout/decorated_box.h"
 #include "toolkit/layout/padding.h"
@@ -71,14 +72,16 @@ class ScaffoldState : public StateOf<Scaffold> {
     if (auto showing = messenger_->showing()) {
       TextStyle style = theme.text.bodyMedium;
       style.color = Color{theme.colors.inverseOnSurface};
-      // Fades in and out where it stands.
+      // Fades in and out where it stands. Each message is a node of its own, so a screen reader announces
+      // it even when it repeats the text of the one it replaced.
       message = make<Semantics>(
           SemanticsProperties(SemanticsRole::status).announcingChanges(),
           make<Opacity>(showing->presence,
                         make<DecoratedBox>(
                             BoxDecoration{.color = Color{theme.colors.inverseSurface}, .radius = 4},
                             make<Padding>(EdgeInsets::symmetric(16, 14), make<Text>(showing->text, style))),
-                        Key("snack-bar")));
+                        Key("snack-bar")),
+          Key("message-" + std::to_string(showing->serial)));
     }
     return make<ScaffoldLayout>(slots.app_bar ? slots.app_bar : empty(), slots.body ? slots.body : empty(),
                                 slots.floating ? slots.floating : empty(), message);

@@ -1,10 +1,13 @@
-// A message slides in, holds on a timer without drawing frames, slides out, and the next one follows.
+// A message slides in, holds on a timer without drawing frames, and slides out. A newer message cuts the
+// one on screen short: what it said may no longer be true.
 #include "toolkit/material/scaffold_messenger.h"
 
 #include <algorithm>
 #include <cassert>
-#include <deque>
+#include <cstdint>
 #include <map>
+#include <optional>
+#include <utility>
 
 #include "toolkit/animation/ticker.h"
 #include "toolkit/widgets/view_scope.h"
@@ -21,17 +24,28 @@ class ScaffoldMessengerState : public StateOf<ScaffoldMessenger>, public Scaffol
 
   void dispose() override {
     ticker_.stop();
-    if (hold_timer_) uiLoop().cancelTimer(hold_timer_);
+    cancelHold();
   }
 
   void showSnackBar(const std::string& text) override {
-    queue_.push_back(text);
-    if (phase_ == Phase::idle) next();
+    // Only the newest waits: one that came between would be outdated by the time it showed.
+    waiting_ = text;
+    switch (phase_) {
+      case Phase::idle:
+        next();
+        break;
+      case Phase::entering:
+      case Phase::holding:
+        leave();
+        break;
+      case Phase::leaving:
+        break;
+    }
   }
 
   std::optional<ScaffoldMessenger::Showing> showing() const override {
     if (phase_ == Phase::idle) return std::nullopt;
-    return ScaffoldMessenger::Showing{current_, presence_};
+    return ScaffoldMessenger::Showing{current_, presence_, serial_};
   }
 
   void addListener(State* scaffold, std::function<void()> refresh) override {
@@ -43,35 +57,57 @@ class ScaffoldMessengerState : public StateOf<ScaffoldMessenger>, public Scaffol
   enum class Phase { idle, entering, holding, leaving };
 
   void next() {
-    if (queue_.empty()) {
+    if (!waiting_) {
       phase_ = Phase::idle;
       notify();
       return;
     }
-    current_ = queue_.front();
-    queue_.pop_front();
+    current_ = std::move(*waiting_);
+    waiting_.reset();
+    ++serial_;
     phase_ = Phase::entering;
     presence_ = 0;
-    ticker_.start(ViewScope::viewOf(context()).frames());
+    restartTicker();
     notify();
   }
 
+  // Goes out from wherever it has come to, at the pace of a full exit.
+  void leave() {
+    cancelHold();
+    if (presence_ <= 0) {
+      next();
+      return;
+    }
+    phase_ = Phase::leaving;
+    leave_from_ = presence_;
+    restartTicker();
+  }
+
   void animate(Duration elapsed) {
-    const double t = std::min(1.0, double(elapsed.count()) / kSnackBarTransition.count());
-    presence_ = phase_ == Phase::entering ? t : 1 - t;
+    const double t = double(elapsed.count()) / double(kSnackBarTransition.count());
+    const bool done = phase_ == Phase::entering ? t >= 1 : t >= leave_from_;
+    presence_ = phase_ == Phase::entering ? std::min(1.0, t) : std::max(0.0, leave_from_ - t);
     notify();
-    if (t < 1) return;
+    if (!done) return;
     ticker_.stop();
     if (phase_ == Phase::entering) {
       phase_ = Phase::holding;
       hold_timer_ = uiLoop().startTimer(kSnackBarShow, Repeat::once, [this] {
         hold_timer_ = 0;
-        phase_ = Phase::leaving;
-        ticker_.start(ViewScope::viewOf(context()).frames());
+        leave();
       });
     } else {
       next();
     }
+  }
+
+  void restartTicker() {
+    ticker_.stop();
+    ticker_.start(ViewScope::viewOf(context()).frames());
+  }
+
+  void cancelHold() {
+    if (hold_timer_) uiLoop().cancelTimer(std::exchange(hold_timer_, 0));
   }
 
   void notify() {
@@ -80,10 +116,12 @@ class ScaffoldMessengerState : public StateOf<ScaffoldMessenger>, public Scaffol
     for (auto& [scaffold, refresh] : listeners) refresh();
   }
 
-  std::deque<std::string> queue_;
+  std::optional<std::string> waiting_;
   std::string current_;
+  std::uint64_t serial_ = 0;
   Phase phase_ = Phase::idle;
   double presence_ = 0;
+  double leave_from_ = 1;
   Ticker ticker_;
   TimerId hold_timer_ = 0;
   std::map<State*, std::function<void()>> listeners_;

@@ -1,6 +1,8 @@
-// Transient messages: queued, each shown for a few seconds at the bottom of the visible scaffolds.
+// Transient messages: one at a time, each shown for a few seconds at the bottom of the visible scaffolds;
+// a new one takes the place of the one on screen.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -19,16 +21,19 @@ class ScaffoldMessenger : public StatefulWidget {
   std::unique_ptr<State> createState() const override;
   const WidgetPtr& child() const { return child_; }
 
-  // The message on screen now: its text and how far it has come in (0 hidden .. 1 fully shown).
+  // The message on screen now: its text, how far it has come in (0 hidden .. 1 fully shown), and which
+  // message it is, so that the same text shown again is still news.
   struct Showing {
     std::string text;
     double presence = 0;
+    std::uint64_t serial = 0;
   };
 
   class Controller {
    public:
     virtual ~Controller() = default;
-    // Queues a plain-text message; it shows once the ones before it are gone.
+    // Shows a plain-text message: the one on screen leaves at once with its exit, and this one follows.
+    // Of messages given meanwhile, only the last is shown.
     virtual void showSnackBar(const std::string& text) = 0;
     virtual std::optional<Showing> showing() const = 0;
     // Scaffolds register to be rebuilt while a message comes, stays and goes.

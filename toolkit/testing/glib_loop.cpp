@@ -45,6 +45,10 @@ Handback GLibLoop::handback() {
   return Handback(std::make_shared<IdleTarget>());
 }
 
+Mailbox GLibLoop::mailbox() {
+  return Mailbox(std::make_shared<IdleTarget>());
+}
+
 void GLibLoop::post(Task task) {
   addIdleTask(std::move(task));
 }

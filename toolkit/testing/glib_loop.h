@@ -24,6 +24,7 @@ class GLibLoop final : public UiLoop {
   void cancelTimer(TimerId id) override;
   TimePoint now() const override { return TimePoint{g_get_monotonic_time()}; }
   Handback handback() override;
+  Mailbox mailbox() override;
 
  private:
   struct Timer;

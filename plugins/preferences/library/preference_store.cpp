@@ -36,6 +36,16 @@ void PreferenceStore::resetForTesting() {
   installedStore().reset();
 }
 
+PreferenceWatch PreferenceStore::watch(std::string key, std::function<void()> changed) {
+  const std::shared_ptr<PreferenceStore>& store = installedStore();
+  if (!store) return {};
+  const std::uint64_t id = store->next_watcher_++;
+  store->watchers_.emplace(id, Watcher{std::move(key), std::move(changed)});
+  return PreferenceWatch([weak = std::weak_ptr(store), id] {
+    if (std::shared_ptr<PreferenceStore> self = weak.lock()) self->watchers_.erase(id);
+  });
+}
+
 tk::Future<PreferenceStore*> PreferenceStore::obtain() {
   if (!installedStore())
     return tk::Future<PreferenceStore*>::failed(
@@ -191,17 +201,25 @@ void PreferenceStore::finishRewrite(const tk::Result<PreferenceEntries>& stored_
   }
   settled_ = now;
   for (const Step& step : queued_) step.change.applyTo(now);
-  entries_ = std::move(now);
+  takeIn(std::move(now));
   if (!queued_.empty()) startRewrite();
+  // A re-read that waited for this rewrite's end.
+  takeInForeignWrites();
 }
 
 void PreferenceStore::watchForeignWrites(const fs::path& directory) {
   // The job holds no reference to the store, only to what it shares with the worker.
-  auto reread = [disk = disk_, path = directory, inbox = foreign_] {
+  auto reread = [disk = disk_, path = directory, inbox = foreign_, mailbox = tk::uiLoop().mailbox(),
+                 weak = weak_from_this()] {
     std::optional<PreferencesDisk::Foreign> found = disk->reread(path);
     if (!found) return;
-    std::lock_guard lock(inbox->mutex);
-    inbox->found = std::move(found);
+    {
+      std::lock_guard lock(inbox->mutex);
+      inbox->found = std::move(found);
+    }
+    mailbox.post([weak] {
+      if (std::shared_ptr<PreferenceStore> self = weak.lock()) self->takeInForeignWrites();
+    });
   };
   watch_ = std::make_unique<FileChangeWatch>(directory / kPreferencesFileName,
                                              [worker = &worker_, reread] { worker->run(reread); });
@@ -225,7 +243,28 @@ void PreferenceStore::takeInForeignWrites() {
   settled_ = now;
   for (const Step& step : rewriting_) step.change.applyTo(now);
   for (const Step& step : queued_) step.change.applyTo(now);
+  takeIn(std::move(now));
+}
+
+void PreferenceStore::takeIn(PreferenceEntries now) {
+  std::vector<std::uint64_t> told;
+  for (const auto& [id, watcher] : watchers_) {
+    const nlohmann::json* before = entries_.find(watcher.key);
+    const nlohmann::json* after = now.find(watcher.key);
+    if (before && after ? *before != *after : before != after) told.push_back(id);
+  }
   entries_ = std::move(now);
+  // As tasks of their own: a watcher may read, change or stop watching, which a read in progress must
+  // not see.
+  for (const std::uint64_t id : told)
+    tk::uiLoop().post([weak = weak_from_this(), id] {
+      std::shared_ptr<PreferenceStore> self = weak.lock();
+      if (!self) return;
+      auto watcher = self->watchers_.find(id);
+      if (watcher == self->watchers_.end()) return;
+      const std::function<void()> changed = watcher->second.changed;
+      changed();
+    });
 }
 
 }  // namespace tokbell

@@ -18,8 +18,12 @@
 //    has temporary files of dead processes removed;
 //  - a failed rewrite prints kSaveErrorLine + the error once per change it carried and gives false;
 //    memory keeps the changes, and the next rewrite carries them again;
-//  - another instance's rewrite is noticed as it happens and the file re-read in the background; the next
-//    read takes in what it stored, with this instance's changes not yet written on top, without waiting;
+//  - another instance's rewrite is noticed as it happens and the file re-read in the background; memory
+//    takes in what it stored, with this instance's changes not yet written on top, as soon as the re-read
+//    is back on the UI loop (or at the next read, whichever comes first), without waiting;
+//  - watch(key): told on the UI loop each time memory took in another instance's change of that key, by a
+//    re-read or by what a rewrite found stored, so a screen can show it without waiting for a change of
+//    its own;
 //  - foreign members are written back with the text they were read with;
 //  - when the store goes (the program ends), the changes not yet written are written before the worker
 //    is joined; a wait for another instance's lock then stops after kExitLockWait, and each change left
@@ -30,6 +34,8 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,6 +43,7 @@
 #include <vector>
 
 #include "plugins/preferences/library/file_change_watch.h"
+#include "plugins/preferences/library/preference_watch.h"
 #include "plugins/preferences/library/preferences_disk.h"
 #include "plugins/preferences/library/preferences_file.h"
 #include "toolkit/async/future.h"
@@ -61,6 +68,10 @@ class PreferenceStore : public std::enable_shared_from_this<PreferenceStore> {
   static tk::Future<PreferenceStore*> obtain();
   // Drops the installed store, so the next registerWith() starts from an unread file.
   static void resetForTesting();
+  // Runs `changed` as a task of the UI loop each time memory takes in another instance's change of `key`:
+  // a read of it now gives another value (or none). A load or a change of this instance's own is no news.
+  // Until the watch goes; nothing is watched when no store is installed.
+  static PreferenceWatch watch(std::string key, std::function<void()> changed);
 
   // Memory as it is now, every change made so far included, over what another instance stored as far as
   // this one has learnt of it.
@@ -108,6 +119,9 @@ class PreferenceStore : public std::enable_shared_from_this<PreferenceStore> {
   void finishRewrite(const tk::Result<PreferenceEntries>& stored_before);
   void watchForeignWrites(const std::filesystem::path& directory);
   void takeInForeignWrites();
+  // Memory becomes `now`, which holds another instance's changes; the watchers of each key whose value
+  // that changes are told.
+  void takeIn(PreferenceEntries now);
   // Runs `job` on the background thread and hands its outcome to `done` on the UI loop, unless the store
   // is gone by then.
   template <class Job, class Done>
@@ -136,6 +150,12 @@ class PreferenceStore : public std::enable_shared_from_this<PreferenceStore> {
   };
   std::shared_ptr<ForeignInbox> foreign_ = std::make_shared<ForeignInbox>();
   std::uint64_t rewrites_ended_ = 0;
+  struct Watcher {
+    std::string key;
+    std::function<void()> changed;
+  };
+  std::map<std::uint64_t, Watcher> watchers_;
+  std::uint64_t next_watcher_ = 0;
   // The data directory as last looked up.
   std::optional<std::filesystem::path> directory_;
   // Used only on worker_'s thread.

@@ -4,8 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,8 +84,76 @@ class AppWindowTest : public ::testing::Test {
     EXPECT_EQ(app.waitForExit(), 0) << app.standardError();
   }
 
+  // The four white squares of the button row, left to right, as rectangles in root coordinates: found as
+  // the runs of white along a row just inside the top edge of the squares, above their pictures.
+  std::vector<WindowRect> buttonSquares() {
+    const WindowRect rect = windowRect();
+    const int left = rect.x + rect.width - 320;
+    const std::vector<uint32_t> corner = x_->capture({left, rect.y + rect.height - 120, 320, 120});
+    auto white = [&](int x, int y) {
+      return corner[static_cast<size_t>(y) * 320 + static_cast<size_t>(x)] == 0xFFFFFF;
+    };
+    int top = -1;
+    for (int y = 0; y < 120 && top < 0; ++y)
+      for (int x = 0; x < 320 && top < 0; ++x)
+        if (white(x, y)) top = y;
+    std::vector<WindowRect> squares;
+    if (top < 0) return squares;
+    const int row = top + 3;
+    for (int x = 0; x < 320; ++x) {
+      if (!white(x, row)) continue;
+      const int start = x;
+      while (x < 320 && white(x, row)) ++x;
+      squares.push_back({left + start, rect.y + rect.height - 120 + top, x - start, x - start});
+    }
+    return squares;
+  }
+
+  void clickCentreOf(const WindowRect& area) { x_->click(area.x + area.width / 2, area.y + area.height / 2); }
+
+  // The last button of the open dialog, in root coordinates, or nothing while no dialog is seen: the
+  // dialog is the one light area over the dimmed screen, and its last button the rightmost ink of its
+  // bottom row of ink.
+  std::optional<WindowRect> lastDialogButton() {
+    const WindowRect rect = windowRect();
+    const std::vector<uint32_t> shown = x_->capture(rect);
+    auto at = [&](int x, int y) {
+      return shown[static_cast<size_t>(y) * static_cast<size_t>(rect.width) + static_cast<size_t>(x)];
+    };
+    auto light = [](uint32_t rgb) { return ((rgb >> 16) & 0xFF) > 200 && ((rgb >> 8) & 0xFF) > 200; };
+    int left = rect.width, top = rect.height, right = -1, bottom = -1;
+    for (int y = 0; y < rect.height; ++y)
+      for (int x = 0; x < rect.width; ++x)
+        if (light(at(x, y)))
+          left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+          bottom = std::max(bottom, y);
+    // Inside its rounded corners; the surface is the colour it starts with there.
+    left += 16, top += 16, right -= 16, bottom -= 16;
+    if (right - left < 100 || bottom - top < 100) return std::nullopt;
+    const uint32_t surface = at(left, top);
+    int ink_bottom = -1;
+    for (int y = top; y <= bottom; ++y)
+      for (int x = left; x <= right; ++x)
+        if (at(x, y) != surface) ink_bottom = y;
+    if (ink_bottom < 0) return std::nullopt;
+    const int row_top = ink_bottom - 30;
+    auto column_has_ink = [&](int x) {
+      for (int y = row_top; y <= ink_bottom; ++y)
+        if (at(x, y) != surface) return true;
+      return false;
+    };
+    int ink_right = right;
+    while (ink_right > left && !column_has_ink(ink_right)) --ink_right;
+    int ink_left = ink_right;
+    for (int gap = 0; ink_left > left && gap < 8; --ink_left)
+      gap = column_has_ink(ink_left - 1) ? 0 : gap + 1;
+    return WindowRect{rect.x + ink_left, rect.y + row_top, ink_right - ink_left + 1,
+                      ink_bottom - row_top + 1};
+  }
+
   TestHome home_;
-  XvfbServer xvfb_;
+  // Wide enough for two windows side by side.
+  XvfbServer xvfb_{"2560x1080x24"};
   std::unique_ptr<XConnection> x_;
   Window window_ = 0;
 };
@@ -261,6 +331,92 @@ TEST_F(AppWindowTest, TwoWindowsAtOnceStoreEveryTap) {
   ASSERT_TRUE(waitUntil([&] { return screenComplete(); })) << "the first window is not drawn again";
   clickWoodblock();
   EXPECT_TRUE(waitUntil([&] { return storedCredit() == 3; })) << "stored: " << storedCredit().value_or(-1);
+  closeAndExpectZero(*first);
+}
+
+// Checks that two windows side by side show the same count and sound switch without a tap of their own:
+// each window's taps, its reset and its sound switch show in the other, read
+// from both windows' pixels.
+TEST_F(AppWindowTest, TwoWindowsShowTheSameCountWithoutATap) {
+  auto first = start("first");
+  const Window first_window = window_;
+  XMoveWindow(x_->display(), first_window, 1280, 0);
+  XSync(x_->display(), False);
+  ASSERT_TRUE(waitUntil([&] { return windowRect().x == 1280 && screenComplete(); }));
+  const auto strip_at_zero = meritStrip();
+  auto second = start("second");
+  const Window second_window = window_;
+  ASSERT_EQ(windowRect().x, 0) << "the second window opens beside the first";
+  // What each window shows, each read from its own pixels.
+  auto stripOf = [&](Window window) {
+    window_ = window;
+    return meritStrip();
+  };
+  auto squaresOf = [&](Window window) {
+    window_ = window;
+    return buttonSquares();
+  };
+  ASSERT_EQ(stripOf(second_window), strip_at_zero);
+  // Found before anything is pressed or focused: the row never moves.
+  const std::vector<WindowRect> first_squares = squaresOf(first_window);
+  const std::vector<WindowRect> second_squares = squaresOf(second_window);
+  ASSERT_EQ(first_squares.size(), 4u);
+  ASSERT_EQ(second_squares.size(), 4u);
+
+  // One tap at a time, so that the second window can show only the count before the tap or after it.
+  std::vector<uint32_t> strip_before = strip_at_zero;
+  for (long long stored = 1; stored <= 2; ++stored) {
+    window_ = second_window;
+    clickWoodblock();
+    std::vector<uint32_t> strip_after;
+    ASSERT_TRUE(waitUntil([&] { return (strip_after = stripOf(second_window)) != strip_before; }));
+    EXPECT_TRUE(waitUntil([&] { return stripOf(first_window) == strip_after; }))
+        << "the first window does not show the second's tap " << stored;
+    EXPECT_TRUE(waitUntil([&] { return storedCredit() == stored; }));
+    strip_before = strip_after;
+  }
+
+  // Reset in the first window, confirmed with the dialog's last button.
+  window_ = first_window;
+  clickCentreOf(first_squares.at(0));
+  // Off the button before its tooltip shows: the tooltip's light text is no part of the dialog.
+  x_->movePointer(windowRect().x + 10, windowRect().y + windowRect().height / 2);
+  // Where two looks in a row agree, the dialog has come in.
+  std::optional<WindowRect> confirm;
+  ASSERT_TRUE(waitUntil([&] {
+    const std::optional<WindowRect> before = confirm;
+    confirm = lastDialogButton();
+    return confirm && before && confirm->x == before->x && confirm->y == before->y &&
+           confirm->width == before->width;
+  })) << "no dialog over the first window";
+  clickCentreOf(*confirm);
+  ASSERT_TRUE(waitUntil([&] { return storedCredit() == std::nullopt; })) << "the count was not reset";
+  EXPECT_TRUE(waitUntil([&] { return stripOf(first_window) == strip_at_zero; }));
+  EXPECT_TRUE(waitUntil([&] { return stripOf(second_window) == strip_at_zero; }))
+      << "the second window does not show the first's reset";
+
+  // And back: a tap in the first window shows in the second.
+  window_ = first_window;
+  ASSERT_TRUE(waitUntil([&] { return screenComplete(); })) << "the dialog did not close";
+  clickWoodblock();
+  std::vector<uint32_t> strip_at_one;
+  ASSERT_TRUE(waitUntil([&] { return (strip_at_one = stripOf(first_window)) != strip_at_zero; }));
+  EXPECT_TRUE(waitUntil([&] { return stripOf(second_window) == strip_at_one; }));
+
+  // The sound switch: the second window's button, pressed twice, changes the first window's picture and
+  // brings it back, while nothing touches the first.
+  const WindowRect first_sound = first_squares.at(2);
+  const WindowRect second_sound = second_squares.at(2);
+  const auto sound_picture = x_->capture(first_sound);
+  for (bool on : {false, true}) {
+    clickCentreOf(second_sound);
+    EXPECT_TRUE(waitUntil([&] { return (x_->capture(first_sound) == sound_picture) == on; }))
+        << "the first window does not show the second's sound switch " << (on ? "on" : "off");
+  }
+
+  window_ = second_window;
+  closeAndExpectZero(*second);
+  window_ = first_window;
   closeAndExpectZero(*first);
 }
 

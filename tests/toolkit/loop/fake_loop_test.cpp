@@ -96,5 +96,26 @@ TEST(FakeLoop, RunReadyRunsOnlyWhatHasArrived) {
   EXPECT_FALSE(loop.hasWork());
 }
 
+// Checks that a mailbox keeps no loop waiting, and that what other threads post to it, as often as they do,
+// runs at the loop's next turn in the order it came.
+TEST(FakeLoop, AMailboxTakesManyPostsAndKeepsNothingWaiting) {
+  FakeLoop loop;
+  std::vector<std::string> log;
+  const Mailbox mailbox = loop.mailbox();
+  EXPECT_FALSE(loop.hasWork());
+  loop.runPending();
+  std::thread([&mailbox, &log] {
+    mailbox.post([&log] { log.push_back("first"); });
+    mailbox.post([&log] { log.push_back("second"); });
+  }).join();
+  EXPECT_TRUE(loop.hasWork());
+  loop.runReady();
+  EXPECT_EQ(log, (std::vector<std::string>{"first", "second"}));
+  std::thread([&mailbox, &log] { mailbox.post([&log] { log.push_back("third"); }); }).join();
+  loop.advance(std::chrono::milliseconds(1));
+  EXPECT_EQ(log, (std::vector<std::string>{"first", "second", "third"}));
+  EXPECT_FALSE(loop.hasWork());
+}
+
 }  // namespace
 }  // namespace tk
