@@ -31,6 +31,8 @@ class ScriptedHttpsServer {
     nlohmann::json routes = nlohmann::json::object();  // path -> scripted response (see the script)
     double handshake_delay_seconds = 0;
     bool tls = true;  // false: plain http, for the cleartext end of a redirect
+    // The newest TLS version spoken ("TLSv1", "TLSv1_1", ...), older ones allowed; null: the usual ones.
+    const char* newest_tls = nullptr;
   };
 
   // Starts the server and waits until it listens; `folder` holds its routes, request log and output.
