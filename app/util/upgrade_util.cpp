@@ -73,10 +73,11 @@ tk::Result<std::string> UpgradeUtil::latestVersionFrom(const HttpResponse& respo
   return text;
 }
 
-tk::Future<std::string> UpgradeUtil::getLatestVersion() {
+LatestVersionCheck UpgradeUtil::getLatestVersion() {
   const HttpClient client(requestOverride().value_or(productRequest()));
   tk::Promise<std::string> latest;
-  client.get().listen([latest](const tk::Result<HttpResponse>& response) mutable {
+  HttpCall call = client.get();
+  call.response().listen([latest](const tk::Result<HttpResponse>& response) mutable {
     const tk::Result<std::string> version =
         response.ok() ? latestVersionFrom(response.value()) : tk::Result<std::string>(response.error());
     ++answeredChecks();
@@ -86,7 +87,7 @@ tk::Future<std::string> UpgradeUtil::getLatestVersion() {
     }
     latest.resolve(version.value());
   });
-  return latest.future();
+  return LatestVersionCheck(latest.future(), std::move(call));
 }
 
 }  // namespace tokbell

@@ -13,6 +13,7 @@
 #include "tests/app/layout_checks.h"
 #include "tests/plugins/http/scripted_https_server.h"
 #include "tests/support/channel_recorder.h"
+#include "tests/support/process_usage.h"
 #include "tokbell/web_addresses.h"
 #include "toolkit/binding/widgets_binding.h"
 #include "toolkit/material/dialog.h"
@@ -202,14 +203,21 @@ TEST_F(AboutScreen, PromptFitsTheMinimumWindow) {
   }
 }
 
-TEST_F(AboutScreen, LeavingBeforeTheAnswerShowsNoPromptLater) {
-  serve("2.0.0", R"({"version":"1.0.0"})", /*header_delay=*/1.0);
+// Checks that leaving the screen while its check waits on a silent endpoint ends the check at once: its
+// connection closes, and nothing is shown or printed for it, then or later.
+TEST_F(AboutScreen, LeavingBeforeTheAnswerEndsTheCheck) {
+  serve("2.0.0", R"({"version":"1.0.0"})", /*header_delay=*/3600);
   startApp();
+  const std::size_t sockets = tbtest::openSockets();
+  host_->takeOutput();
   openAbout();
   runUntil([&] { return requests() >= 1; });
   back();
-  awaitCheck();
+  runUntil([&] { return tbtest::openSockets() == sockets; });
+  host_->pump(kFrameInterval);
+  EXPECT_FALSE(checkAnswered());
   EXPECT_FALSE(prompting());
+  EXPECT_EQ(host_->takeOutput(), "");
   EXPECT_EQ(tk::Navigator::of(*host_->findText("Tokbell").at(0)).routeNames(), std::vector<std::string>{"/"});
 }
 

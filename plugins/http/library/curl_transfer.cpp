@@ -1,5 +1,6 @@
 // The request's life: libcurl decides what to watch, GLib wakes it, and our own deadlines watch the phases
-// that libcurl's time-outs cannot tell apart (sending; waiting for headers; gaps in the body).
+// that libcurl's time-outs cannot tell apart (the handshake and sending; waiting for headers; gaps in the
+// body).
 #include "plugins/http/library/curl_transfer.h"
 
 #include <algorithm>
@@ -23,6 +24,13 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
          });
 }
 
+// "HTTP/1.1 103 Early Hints": a status line of an interim response, which another response follows.
+bool interimStatusLine(std::string_view line) {
+  const auto space = line.find(' ');
+  return space != std::string_view::npos && line.size() >= space + 4 && line[space + 1] == '1' &&
+         g_ascii_isdigit(line[space + 2]) && g_ascii_isdigit(line[space + 3]);
+}
+
 std::string spoken(tk::Duration duration) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
   return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
@@ -30,14 +38,15 @@ std::string spoken(tk::Duration duration) {
 
 }  // namespace
 
-tk::Future<HttpResponse> CurlTransfer::start(HttpRequestOptions options) {
+HttpCall CurlTransfer::start(HttpRequestOptions options) {
   if (!curlApi())
-    return tk::Future<HttpResponse>::failed({"GET " + options.url + " failed: libcurl cannot start"});
+    return HttpCall(
+        tk::Future<HttpResponse>::failed({"GET " + options.url + " failed: libcurl cannot start"}));
   auto transfer = std::make_shared<CurlTransfer>(std::move(options));
   tk::Future<HttpResponse> result = transfer->promise_.future();
   if (auto problem = transfer->configure()) {
     transfer->promise_.fail({"GET " + transfer->options_.url + " failed: " + *problem});
-    return result;
+    return HttpCall(std::move(result));
   }
   transfer->self_ = transfer;
   // Adding the handle only asks for a timer; the work starts when that timer fires.
@@ -45,7 +54,9 @@ tk::Future<HttpResponse> CurlTransfer::start(HttpRequestOptions options) {
       code != CURLM_OK) {
     transfer->finish(std::string("cannot start: ") + curlApi()->multi_strerror(code));
   }
-  return result;
+  return HttpCall(std::move(result), [weak = std::weak_ptr<CurlTransfer>(transfer)] {
+    if (const std::shared_ptr<CurlTransfer> dropped = weak.lock()) dropped->cancel();
+  });
 }
 
 CurlTransfer::CurlTransfer(HttpRequestOptions options)
@@ -92,12 +103,16 @@ std::optional<std::string> CurlTransfer::configure() {
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_SSL_VERIFYPEER, 1L);
   set(CURLOPT_SSL_VERIFYHOST, 2L);
+  // Our own floor, whatever the system's TLS policy allows.
+  set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   if (!options_.ca_file.empty()) {
     set(CURLOPT_CAINFO, options_.ca_file.c_str());
     // Otherwise the system's certificate folder would still be trusted beside the given file.
     set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
   }
   set(CURLOPT_ERRORBUFFER, error_buffer_);
+  set(CURLOPT_SOCKOPTFUNCTION, &CurlTransfer::onNewSocket);
+  set(CURLOPT_SOCKOPTDATA, this);
   set(CURLOPT_PREREQFUNCTION, &CurlTransfer::onRequestReady);
   set(CURLOPT_PREREQDATA, this);
   // The debug stream is the one place libcurl says that the request has gone out.
@@ -132,6 +147,16 @@ int CurlTransfer::onSocket(CURL*, curl_socket_t fd, int what, void* user, void*)
   return 0;
 }
 
+int CurlTransfer::onNewSocket(void* user, curl_socket_t, curlsocktype) {
+  // A connection is being made (the first, or a redirect's to another host): until it stands, only the
+  // operating system limits the wait.
+  auto* self = static_cast<CurlTransfer*>(user);
+  self->phase_ = Phase::connecting;
+  self->send_deadline_.disarm();
+  self->receive_deadline_.disarm();
+  return CURL_SOCKOPT_OK;
+}
+
 int CurlTransfer::onCurlTimer(CURLM*, long timeout_ms, void* user) {
   auto* self = static_cast<CurlTransfer*>(user);
   if (timeout_ms < 0)
@@ -143,17 +168,25 @@ int CurlTransfer::onCurlTimer(CURLM*, long timeout_ms, void* user) {
 
 int CurlTransfer::onRequestReady(void* user, char*, char*, int, int) {
   auto* self = static_cast<CurlTransfer*>(user);
+  // After a handshake the watch is already running: one time-out covers setting up and sending.
+  if (self->phase_ != Phase::handshaking) self->send_deadline_.arm(self->options_.send_timeout);
   self->phase_ = Phase::sending;
   self->receive_deadline_.disarm();
-  self->send_deadline_.arm(self->options_.send_timeout);
   return CURL_PREREQFUNC_OK;
 }
 
 int CurlTransfer::onDebug(CURL*, curl_infotype type, char*, size_t, void* user) {
+  auto* self = static_cast<CurlTransfer*>(user);
+  if (type == CURLINFO_SSL_DATA_OUT && self->phase_ == Phase::connecting) {
+    // The handshake's first message: the connection stands, and a server that never answers it is timed
+    // out like one that never takes the request.
+    self->phase_ = Phase::handshaking;
+    self->send_deadline_.arm(self->options_.send_timeout);
+    return 0;
+  }
   if (type != CURLINFO_HEADER_OUT) return 0;
   // The request (a GET has no body) has gone out: from now on the answer's headers are awaited. A request
   // sent in pieces restarts the wait with each piece, so it counts from the last one.
-  auto* self = static_cast<CurlTransfer*>(user);
   self->phase_ = Phase::awaitingHeaders;
   self->send_deadline_.disarm();
   self->receive_deadline_.arm(self->options_.receive_timeout);
@@ -168,6 +201,10 @@ size_t CurlTransfer::onHeader(char* data, size_t size, size_t count, void* user)
     // A new response (a redirect's target, or the final answer after an interim one): its headers count.
     self->content_type_.reset();
     self->phase_ = Phase::awaitingHeaders;
+    self->interim_ = interimStatusLine(line);
+  } else if (line.empty() && self->interim_) {
+    // The end of an interim response: the real one is still awaited, within the same time.
+    self->interim_ = false;
   } else if (line.empty()) {
     // The header block is complete; from here each piece of data restarts the watch.
     self->phase_ = Phase::receivingBody;
@@ -248,22 +285,31 @@ void CurlTransfer::fail(std::string reason) {
 
 void CurlTransfer::finish(std::optional<std::string> failure) {
   if (!self_) return;
-  curl_timer_.disarm();
-  send_deadline_.disarm();
-  receive_deadline_.disarm();
   long status = 0;
   curlApi()->easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
-  // A client per call: its connections close here, along with every watch on them.
-  curlApi()->multi_remove_handle(multi_.get(), easy_.get());
-  easy_.reset();
-  multi_.reset();
-  watches_.clear();
-
+  release();
   if (failure)
     promise_.fail({"GET " + options_.url + " failed: " + *failure});
   else
     promise_.resolve(HttpResponse{status, std::move(content_type_), std::move(body_)});
   self_.reset();
+}
+
+void CurlTransfer::cancel() {
+  if (!self_) return;
+  release();
+  self_.reset();
+}
+
+void CurlTransfer::release() {
+  curl_timer_.disarm();
+  send_deadline_.disarm();
+  receive_deadline_.disarm();
+  // A client per call: its connections close here, along with every watch on them.
+  curlApi()->multi_remove_handle(multi_.get(), easy_.get());
+  easy_.reset();
+  multi_.reset();
+  watches_.clear();
 }
 
 std::string CurlTransfer::describe(CURLcode code) const {

@@ -17,8 +17,8 @@ namespace tokbell {
 
 class CurlTransfer : public std::enable_shared_from_this<CurlTransfer> {
  public:
-  // Starts the request; the transfer keeps itself alive until it has ended.
-  static tk::Future<HttpResponse> start(HttpRequestOptions options);
+  // Starts the request; the transfer keeps itself alive until it has ended or the call is dropped.
+  static HttpCall start(HttpRequestOptions options);
 
   explicit CurlTransfer(HttpRequestOptions options);
   CurlTransfer(const CurlTransfer&) = delete;
@@ -26,8 +26,8 @@ class CurlTransfer : public std::enable_shared_from_this<CurlTransfer> {
   ~CurlTransfer();
 
  private:
-  // Where the request stands; each phase has its own watch.
-  enum class Phase { connecting, sending, awaitingHeaders, receivingBody };
+  // Where the request stands; each phase has its own watch (none while the operating system connects).
+  enum class Phase { connecting, handshaking, sending, awaitingHeaders, receivingBody };
 
   struct ContextUnref {
     void operator()(GMainContext* context) const { g_main_context_unref(context); }
@@ -38,6 +38,7 @@ class CurlTransfer : public std::enable_shared_from_this<CurlTransfer> {
 
   // libcurl's callbacks (they may not call back into libcurl).
   static int onSocket(CURL* easy, curl_socket_t fd, int what, void* user, void* socket_data);
+  static int onNewSocket(void* user, curl_socket_t fd, curlsocktype purpose);
   static int onCurlTimer(CURLM* multi, long timeout_ms, void* user);
   static int onRequestReady(void* user, char* remote_ip, char* local_ip, int remote_port, int local_port);
   static int onDebug(CURL* easy, curl_infotype type, char* data, size_t size, void* user);
@@ -54,6 +55,9 @@ class CurlTransfer : public std::enable_shared_from_this<CurlTransfer> {
   void finishIfDone();
   void fail(std::string reason);
   void finish(std::optional<std::string> failure);
+  // Ends the transfer without an outcome: its caller has gone.
+  void cancel();
+  void release();
   std::string describe(CURLcode code) const;
 
   HttpRequestOptions options_;
@@ -66,6 +70,8 @@ class CurlTransfer : public std::enable_shared_from_this<CurlTransfer> {
   GLibDeadline send_deadline_;
   GLibDeadline receive_deadline_;
   Phase phase_ = Phase::connecting;
+  // The response under way is an interim one (1xx): its end is not the end of the headers.
+  bool interim_ = false;
   std::optional<std::string> content_type_;
   std::string body_;
   // Why a callback stopped the transfer, which says more than libcurl's own code for it.

@@ -5,7 +5,20 @@
 
 namespace tokbell {
 
-tk::Future<HttpResponse> HttpClient::get() const {
+HttpCall& HttpCall::operator=(HttpCall&& other) noexcept {
+  if (this != &other) {
+    if (end_) end_();
+    response_ = other.response_;
+    end_ = std::exchange(other.end_, std::function<void()>());
+  }
+  return *this;
+}
+
+HttpCall::~HttpCall() {
+  if (end_) end_();
+}
+
+HttpCall HttpClient::get() const {
   return CurlTransfer::start(options_);
 }
 

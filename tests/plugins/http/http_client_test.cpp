@@ -55,7 +55,8 @@ class HttpClientTest : public ::testing::Test {
   }
 
   static tk::Result<HttpResponse> fetch(const HttpRequestOptions& options) {
-    auto outcome = tbtest::waitFor(HttpClient(options).get());
+    const HttpCall call = HttpClient(options).get();
+    auto outcome = tbtest::waitFor(call.response());
     if (!outcome) return tk::Error{"never answered"};
     return *outcome;
   }
@@ -136,8 +137,8 @@ TEST_F(HttpClientTest, RedirectFromHttpToHttpsIsFollowed) {
 
 // Checks that a dropped client does not cancel its request: the transfer runs to its end.
 TEST_F(HttpClientTest, TransferOutlivesItsClient) {
-  tk::Future<HttpResponse> pending = [] { return HttpClient(request("/ten")).get(); }();
-  const auto response = tbtest::waitFor(pending);
+  const HttpCall pending = [] { return HttpClient(request("/ten")).get(); }();
+  const auto response = tbtest::waitFor(pending.response());
   ASSERT_TRUE(response && response->ok());
   EXPECT_EQ(response->value().body, "0123456789");
 }
