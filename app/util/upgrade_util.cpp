@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "app/util/printable_line.h"
 #include "plugins/http/library/response_body.h"
 #include "tokbell/web_addresses.h"
 
@@ -82,7 +83,8 @@ LatestVersionCheck UpgradeUtil::getLatestVersion() {
         response.ok() ? latestVersionFrom(response.value()) : tk::Result<std::string>(response.error());
     ++answeredChecks();
     if (!version.ok()) {
-      std::cout << version.error().message << std::endl;
+      // The reason may quote the server: printed so that it cannot drive the terminal.
+      std::cout << printableLine(version.error().message) << std::endl;
       return latest.resolve(std::string());
     }
     latest.resolve(version.value());

@@ -262,6 +262,26 @@ TEST_F(AboutScreen, PromptShowsAHostileVersionFilteredCutAndWrapped) {
   EXPECT_GT(shown.height, title.height) << "64 wide letters take more than one line of the smaller text";
 }
 
+// Checks that a version made of line or paragraph separators cannot stretch the prompt past the window: the
+// prompt shows what is visible of it, and its one button stays on screen.
+TEST_F(AboutScreen, SeparatorsInTheVersionCannotPushTheButtonOffScreen) {
+  for (const std::string separator : {"\u2028", "\u2029"}) {
+    SCOPED_TRACE(separator);
+    std::string latest;
+    for (int i = 0; i < 63; ++i) latest += separator;
+    serve(latest + "X", R"({"version":"1.0.0"})");
+    startApp();
+    openAbout();
+    awaitCheck();
+    ASSERT_TRUE(prompting());
+    host_->settle();
+    EXPECT_EQ(host_->findText("有最新版本 vX").size(), 1u);
+    const tk::Rect button = tk::testing::HeadlessHost::rectOf(*host_->findKey("upgrade-confirm").at(0));
+    EXPECT_GE(button.top, 0);
+    EXPECT_LE(button.top + button.height, 720);
+  }
+}
+
 TEST_F(AboutScreen, AssistiveTechnologiesReadTheScreenTheLinksAndThePrompt) {
   serve("2.0.0", R"({"version":"1.0.0"})");
   startApp();

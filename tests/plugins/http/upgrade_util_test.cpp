@@ -87,6 +87,10 @@ const std::vector<UpdateCase>& updateCases() {
       {"text_plain", served("text/plain", R"({"version":"1.2.0"})"), "", "not a JSON object"},
       {"no_content_type", {{"body", R"({"version":"1.2.0"})"}}, "", "not a JSON object"},
       {"unparsable_content_type", served("application/", R"({"version":"1.2.0"})"), "", "not a media type"},
+      // What the server sends reaches the terminal escaped and cut, never as it came.
+      {"terminal_controls_in_content_type", served("\x1B]0;owned\x07\x1B[2J\xC2\x9B", "{}"), "",
+       "\\x1B]0;owned\\x07\\x1B[2J\\x9B"},
+      {"huge_content_type", served(std::string(90 * 1024, '/'), "{}"), "", "not a media type: \"///"},
       {"empty_body", served("application/json", ""), "", "not a JSON object"},
       {"invalid_json", served("application/json", R"({"version":)"), "", "not valid JSON"},
       {"json_array", served("application/json", R"(["1.2.0"])"), "", "not a JSON object"},
@@ -220,6 +224,17 @@ class UpdateCheck : public ::testing::Test {
   std::streambuf* saved_cout_ = nullptr;
 };
 
+// What a terminal acts on rather than shows: ECMA-48's C0 and C1 controls and DEL, and any byte that is not
+// UTF-8 (which a terminal may take for a C1 control).
+void expectNoTerminalControls(const std::string& line) {
+  ASSERT_TRUE(g_utf8_validate(line.data(), static_cast<gssize>(line.size()), nullptr)) << line.substr(0, 300);
+  for (const char* at = line.c_str(); *at != '\0'; at = g_utf8_next_char(at)) {
+    const gunichar c = g_utf8_get_char(at);
+    EXPECT_FALSE(c < 0x20 || (c >= 0x7F && c <= 0x9F))
+        << "U+" << std::hex << c << " in: " << line.substr(0, 300);
+  }
+}
+
 void PrintTo(const UpdateCase& c, std::ostream* out) {
   *out << c.name;
 }
@@ -237,6 +252,7 @@ TEST_P(UpdateCheckCases, AnswersAndPrints) {
     EXPECT_NE(printed.find(c.diagnostic), std::string::npos) << printed;
     EXPECT_EQ(printed.find('\n'), printed.size() - 1) << "one line: " << printed;
     EXPECT_LT(printed.size(), 1024u) << "a line, not the document: " << printed.substr(0, 300);
+    expectNoTerminalControls(printed.substr(0, printed.size() - 1));
   }
 }
 
