@@ -1,7 +1,7 @@
-// The client hands each call to a transfer of its own, so nothing carries over between calls.
+// The client hands each call to a transfer of its own on the worker, so nothing carries over between calls.
 #include "plugins/http/library/http_client.h"
 
-#include "plugins/http/library/curl_transfer.h"
+#include "plugins/http/library/curl_worker.h"
 
 namespace tokbell {
 
@@ -19,7 +19,7 @@ HttpCall::~HttpCall() {
 }
 
 HttpCall HttpClient::get() const {
-  return CurlTransfer::start(options_);
+  return CurlWorker::instance().start(options_);
 }
 
 }  // namespace tokbell

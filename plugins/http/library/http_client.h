@@ -1,7 +1,10 @@
-// One HTTP GET on the UI thread's GLib main loop, with the limits the update check needs.
+// One HTTP GET with the limits the update check needs, asked from a thread with a GLib main loop (the UI
+// thread) and run on the one worker thread that owns every libcurl handle.
 //
-//  [x] asynchronous: libcurl's multi interface driven by GLib fd watches and deadlines, never blocking
-//  [x] certificate verification always on; a CA file may replace the system's trust store (tests)
+//  [x] asynchronous: asking costs the asking thread no network, TLS or certificate work; the outcome comes
+//      as a later event of its thread-default main context
+//  [x] certificate verification always on; a CA file may replace the system's trust store (tests); the
+//      store is read on the first request and kept for later ones
 //  [x] redirects followed up to a limit (one more is a failure), http and https only; never from https
 //      to http
 //  [x] no connect time-out of ours: the operating system's limits apply until the connection stands
@@ -13,7 +16,8 @@
 //  [x] a cap on the body, so a broken or hostile server cannot exhaust memory
 //  [x] no headers of ours: only those libcurl adds by itself
 //  [x] interim responses (1xx) are not the response: their end does not stop the wait for headers
-//  [x] a client per call: the connection is closed when the transfer ends or its call is dropped
+//  [x] a client per call: its connections and name lookups are its own, closed when the transfer ends or
+//      its call is dropped
 #pragma once
 
 #include <chrono>

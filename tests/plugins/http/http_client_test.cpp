@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "tests/plugins/http/scripted_https_server.h"
@@ -141,6 +142,24 @@ TEST_F(HttpClientTest, TransferOutlivesItsClient) {
   const auto response = tbtest::waitFor(pending.response());
   ASSERT_TRUE(response && response->ok());
   EXPECT_EQ(response->value().body, "0123456789");
+}
+
+// Checks that the trust store is read at the first request and kept: a CA file that no longer trusts the
+// server changes nothing for later requests, which would otherwise each read and parse it again.
+TEST_F(HttpClientTest, TrustStoreIsReadOnceAndKept) {
+  tbtest::TempDir folder;
+  const std::filesystem::path store = folder.path() / "store.pem";
+  std::filesystem::copy_file(certificate_.cert, store);
+  HttpRequestOptions options = request("/ten");
+  options.ca_file = store;
+  const auto first = fetch(options);
+  ASSERT_TRUE(first.ok()) << first.error().message;
+
+  const testing::Certificate other = testing::makeCertificate(folder.path(), "other");
+  std::filesystem::copy_file(other.cert, store, std::filesystem::copy_options::overwrite_existing);
+  const auto later = fetch(options);
+  ASSERT_TRUE(later.ok()) << later.error().message;
+  EXPECT_EQ(later.value().body, "0123456789");
 }
 
 // Checks that an address libcurl cannot use fails the future instead of asserting or hanging.
