@@ -82,7 +82,7 @@ std::vector<nlohmann::json> logLines(const std::filesystem::path& path) {
 }  // namespace
 
 ScriptedHttpsServer::ScriptedHttpsServer(const std::filesystem::path& folder, const Certificate& certificate,
-                                         Options options)
+                                         const Options& options)
     : log_(folder / "requests.jsonl"), tls_(options.tls) {
   const std::filesystem::path routes = folder / "routes.json";
   std::ofstream(routes) << options.routes.dump();
@@ -111,6 +111,23 @@ std::vector<nlohmann::json> ScriptedHttpsServer::requests(std::size_t skip) cons
   std::vector<nlohmann::json> served = logLines(log_);
   served.erase(served.begin(), served.begin() + static_cast<std::ptrdiff_t>(std::min(skip, served.size())));
   return served;
+}
+
+StalledProxy::StalledProxy(const std::filesystem::path& folder) : log_(folder / "proxy.jsonl") {
+  std::ofstream(log_).flush();
+  std::tie(process_, port_) = startScript(folder, {"--stalled-proxy", "--log", log_.string()});
+}
+
+int StalledProxy::openedConnections() const {
+  int opened = 0;
+  for (const auto& entry : logLines(log_)) opened += entry.contains("opened") ? 1 : 0;
+  return opened;
+}
+
+int StalledProxy::heldConnections() const {
+  int held = 0;
+  for (const auto& entry : logLines(log_)) held += entry.contains("opened") ? 1 : -1;
+  return held;
 }
 
 nlohmann::json headerList(std::initializer_list<std::pair<std::string, std::string>> headers) {

@@ -1,5 +1,6 @@
 // A real HTTPS server on 127.0.0.1 for tests: scripted_https_server.py with a certificate made at test time
-// (or, when asked, the same server over plain http).
+// (or, when asked, the same server over plain http), and the same script as a proxy that stalls every
+// tunnel it lets through.
 #pragma once
 
 #include <sys/types.h>
@@ -36,7 +37,8 @@ class ScriptedHttpsServer {
   };
 
   // Starts the server and waits until it listens; `folder` holds its routes, request log and output.
-  ScriptedHttpsServer(const std::filesystem::path& folder, const Certificate& certificate, Options options);
+  ScriptedHttpsServer(const std::filesystem::path& folder, const Certificate& certificate,
+                      const Options& options);
 
   int port() const { return port_; }
   pid_t pid() const { return process_->pid(); }
@@ -48,6 +50,24 @@ class ScriptedHttpsServer {
  private:
   std::filesystem::path log_;
   bool tls_ = true;
+  std::unique_ptr<tbtest::ChildProcess> process_;
+  int port_ = 0;
+};
+
+// A proxy on 127.0.0.1 that answers every CONNECT and then stays silent: a TLS handshake through it never
+// ends. It counts the connections it holds, as a server would see a client's leak.
+class StalledProxy {
+ public:
+  explicit StalledProxy(const std::filesystem::path& folder);
+
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // Connections opened and not yet closed by the client.
+  int heldConnections() const;
+  // Connections opened so far.
+  int openedConnections() const;
+
+ private:
+  std::filesystem::path log_;
   std::unique_ptr<tbtest::ChildProcess> process_;
   int port_ = 0;
 };

@@ -1,8 +1,9 @@
-#!/usr/bin/env python3
+#!/ usr / bin / env python3
 """An HTTPS server for the network tests: answers each path with a scripted response.
 
 Usage: scripted_https_server.py --cert C --key K --routes R --log L [--handshake-delay S] [--plain]
                                 [--newest-tls TLSv1|TLSv1_1|TLSv1_2|TLSv1_3]
+       scripted_https_server.py --stalled-proxy --log L
 
 Binds 127.0.0.1 on a free port and prints "port N" once it listens. The routes file is a JSON object that
 maps a path to a response (with --plain the same, over http without TLS; with --newest-tls, over TLS of that
@@ -22,6 +23,10 @@ version or any older one the process's OpenSSL policy allows):
   piece_gap        ... this many seconds apart
   stall_after      send this many body bytes, then send nothing more
 Each request is appended to the log as one JSON line: method, path, headers, the client's port.
+
+With --stalled-proxy it is an HTTP proxy that lets every CONNECT through and then says nothing, so the
+client's TLS handshake never gets an answer; the log gets one JSON line as each connection opens
+({"opened": port}) and closes ({"closed": port}).
 """
 
 import argparse
@@ -57,15 +62,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         path, _, _ = self.path.partition("?")
         route = server.routes.get(path)
         if route is None:
-            route = self.redirect_route(path) or {"status": 404, "headers": [["Content-Type", "text/plain"]],
-                                                    "body": "no such route"}
+            route = self.redirect_route(path) or {
+  "status" : 404, "headers" : [[ "Content-Type", "text/plain" ]], "body" : "no such route"}
         try:
             self.answer(route)
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
             self.close_connection = True
 
     def redirect_route(self, path):
-        # "/<name>/<n>" where "/<name>" has a redirect_chain: n hops left before the target.
+#"/<name>/<n>" where "/<name>" has a redirect_chain : n hops left before the target.
         base, _, hops = path.rpartition("/")
         chain = self.server.routes.get(base, {})
         if "redirect_chain" not in chain or not hops.isdigit():
@@ -84,7 +89,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def answer(self, route):
         if "redirect_chain" in route:
             location = "%s/%d" % (self.path, route["redirect_chain"] - 1)
-            route = {"status": 301, "headers": [["Location", location]], "body": ""}
+            route = {
+  "status" : 301, "headers" : [[ "Location", location ]], "body" : ""}
         if "body_hex" in route:
             body = bytes.fromhex(route["body_hex"])
         elif "body_parts" in route:
@@ -148,7 +154,7 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
                 self.tls.set_ciphers("DEFAULT:@SECLEVEL=0")
 
     def finish_request(self, request, client_address):
-        # The handshake runs in the connection's own thread, so a slow or refused one holds up nobody else.
+#The handshake runs in the connection's own thread, so a slow or refused one holds up nobody else.
         time.sleep(self.handshake_delay)
         if self.tls is None:
             super().finish_request(request, client_address)
@@ -160,17 +166,48 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
         super().finish_request(request, client_address)
 
 
+class StalledProxyHandler(socketserver.BaseRequestHandler):
+    def handle(self):
+        port = self.client_address[1]
+        append_log(self.server, {"opened": port})
+        try:
+            head = b""
+            while b"\r\n\r\n" not in head:
+                data = self.request.recv(4096)
+                if not data:
+                    return
+                head += data
+            self.request.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
+            while self.request.recv(4096):
+                pass  # the client's handshake goes unanswered until it gives up
+        except OSError:
+            pass
+        finally:
+            append_log(self.server, {"closed": port})
+
+
+class StalledProxy(socketserver.ThreadingMixIn, socketserver.TCPServer):
+    daemon_threads = True
+    request_queue_size = 128
+
+    def __init__(self, args):
+        super().__init__(("127.0.0.1", 0), StalledProxyHandler)
+        self.log_path = args.log
+        self.log_lock = threading.Lock()
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--cert", required=True)
-    parser.add_argument("--key", required=True)
-    parser.add_argument("--routes", required=True)
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+    parser.add_argument("--routes")
     parser.add_argument("--log", required=True)
     parser.add_argument("--handshake-delay", type=float, default=0)
     parser.add_argument("--plain", action="store_true")
     parser.add_argument("--newest-tls")
+    parser.add_argument("--stalled-proxy", action="store_true")
     args = parser.parse_args()
-    server = Server(args)
+    server = StalledProxy(args) if args.stalled_proxy else Server(args)
     print("port %d" % server.server_address[1], flush=True)
     server.serve_forever()
 
