@@ -208,12 +208,11 @@ TEST_F(AboutScreen, PromptFitsTheMinimumWindow) {
 TEST_F(AboutScreen, LeavingBeforeTheAnswerEndsTheCheck) {
   serve("2.0.0", R"({"version":"1.0.0"})", /*header_delay=*/3600);
   startApp();
-  const std::size_t sockets = tbtest::openSockets();
   host_->takeOutput();
   openAbout();
   runUntil([&] { return requests() >= 1; });
   back();
-  runUntil([&] { return tbtest::openSockets() == sockets; });
+  runUntil([&] { return tbtest::connectionsTo(server_->port()) == 0; });
   host_->pump(kFrameInterval);
   EXPECT_FALSE(checkAnswered());
   EXPECT_FALSE(prompting());

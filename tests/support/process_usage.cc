@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -34,8 +36,29 @@ std::size_t openDescriptors(pid_t pid) {
   return pid == 0 && all > 0 ? all - 1 : all;
 }
 
-std::size_t openSockets(pid_t pid) {
-  return countDescriptors(pid, [](const std::string& target) { return target.rfind("socket:", 0) == 0; });
+std::size_t connectionsTo(int port, pid_t pid) {
+  // The process's sockets by inode ("socket:[123]"), then the kernel's table of TCP sockets, where each line
+  // gives the remote address as hex "address:port" and the inode.
+  std::set<std::string> inodes;
+  countDescriptors(pid, [&](const std::string& target) {
+    if (target.rfind("socket:[", 0) == 0) inodes.insert(target.substr(8, target.size() - 9));
+    return false;
+  });
+  std::size_t count = 0;
+  for (const char* table : {"net/tcp", "net/tcp6"}) {
+    std::ifstream lines(procOf(pid) / table);
+    std::string line;
+    std::getline(lines, line);  // the heading
+    while (std::getline(lines, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+      const auto colon = remote.rfind(':');
+      if (colon == std::string::npos || !inodes.count(inode)) continue;
+      if (std::stoi(remote.substr(colon + 1), nullptr, 16) == port) ++count;
+    }
+  }
+  return count;
 }
 
 std::size_t residentKib(pid_t pid) {

@@ -1,5 +1,5 @@
-// What a process holds, as /proc shows it: open descriptors, sockets among them, resident memory. Tests of
-// leaks compare these before and after.
+// What a process holds, as /proc shows it: open descriptors, its TCP connections to a port, resident memory.
+// Tests of leaks compare these before and after.
 #pragma once
 
 #include <sys/types.h>
@@ -8,9 +8,10 @@
 
 namespace tbtest {
 
-// Open descriptors of `pid` (this process by default), and how many of them are sockets.
+// Open descriptors of `pid` (this process by default).
 std::size_t openDescriptors(pid_t pid = 0);
-std::size_t openSockets(pid_t pid = 0);
+// TCP connections that `pid` holds open to `port` on any address.
+std::size_t connectionsTo(int port, pid_t pid = 0);
 // Resident memory of `pid` in kibibytes (VmRSS).
 std::size_t residentKib(pid_t pid = 0);
 

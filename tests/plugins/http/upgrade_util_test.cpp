@@ -384,19 +384,18 @@ TEST_F(UpdateCheck, DroppedCheckClosesItsConnectionAtOnce) {
        {Stall{"handshake", silent, "/plain"}, Stall{"headers", *server_, "/headers_too_late"},
         Stall{"interim", *server_, "/interim_forever"}, Stall{"body", *server_, "/drips"}}) {
     SCOPED_TRACE(stall.name);
-    const std::size_t sockets = tbtest::openSockets();
     const std::size_t earlier = stall.server.requests().size();
     UpgradeUtil::overrideRequestForTesting(requestFor(stall.server, stall.path));
     std::optional<LatestVersionCheck> update(UpgradeUtil::getLatestVersion());
     // Under way: connected, and past the handshake where the server lets it be.
     ASSERT_TRUE(tbtest::spinUntil([&] {
-      return tbtest::openSockets() > sockets &&
+      return tbtest::connectionsTo(stall.server.port()) > 0 &&
              (&stall.server == &silent || stall.server.requests().size() > earlier);
     }));
     bool answered = false;
     update->latest().listen([&answered](const tk::Result<std::string>&) { answered = true; });
     update.reset();
-    EXPECT_TRUE(tbtest::spinUntil([&] { return tbtest::openSockets() == sockets; }))
+    EXPECT_TRUE(tbtest::spinUntil([&] { return tbtest::connectionsTo(stall.server.port()) == 0; }))
         << "the connection stays open";
     EXPECT_FALSE(answered);
     EXPECT_EQ(takePrinted(), "");
