@@ -22,7 +22,12 @@ CurlWorker& CurlWorker::instance() {
 }
 
 CurlWorker::CurlWorker() : wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-  thread_ = std::thread([this] { run(); });
+  // libcurl and its TLS library are set up here, on the asking thread, once: the process may exit at any
+  // moment, and it must never do so while another thread is in the middle of that. The exit handler is
+  // registered after theirs, so it runs first and stops the worker before they clean up.
+  const bool usable = curlApi() != nullptr;
+  std::atexit(&CurlWorker::stopAtExit);
+  thread_ = std::thread([this, usable] { run(usable); });
 }
 
 CurlWorker::~CurlWorker() {
@@ -52,11 +57,8 @@ void CurlWorker::post(std::function<void()> job) {
   [[maybe_unused]] const ssize_t written = write(wake_fd_, &one, sizeof one);
 }
 
-void CurlWorker::run() {
-  if (const CurlApi* api = curlApi()) multi_.reset(api->multi_init());
-  // Registered only now, after libcurl and its TLS library registered their own clean-up: handlers run in
-  // reverse order, so the worker stops before they do.
-  std::atexit(&CurlWorker::stopAtExit);
+void CurlWorker::run(bool usable) {
+  if (usable) multi_.reset(curlApi()->multi_init());
   for (;;) {
     std::uint64_t woken = 0;
     [[maybe_unused]] const ssize_t got = read(wake_fd_, &woken, sizeof woken);

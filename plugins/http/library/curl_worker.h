@@ -19,8 +19,8 @@ class CurlTransfer;
 
 class CurlWorker {
  public:
-  // The process's worker, started by the first request. It stops when the process exits, before libcurl's
-  // TLS library cleans up after itself.
+  // The process's worker, started by the first request, which also opens libcurl. It stops when the
+  // process exits, before libcurl's TLS library cleans up after itself.
   static CurlWorker& instance();
 
   CurlWorker(const CurlWorker&) = delete;
@@ -34,7 +34,7 @@ class CurlWorker {
   ~CurlWorker();
   // Runs `job` on the worker, after every job posted before it.
   void post(std::function<void()> job);
-  void run();
+  void run(bool usable);
   void begin(std::shared_ptr<CurlTransfer> transfer);
   void end(CURL* easy);
   void collectFinished();
