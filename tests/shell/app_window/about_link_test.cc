@@ -60,6 +60,7 @@ class AboutLinkTest : public ::testing::Test {
         .set("https_proxy", proxy_.url())
         .set("HTTPS_PROXY", proxy_.url());
 
+    adjust(environment);
     app_ = launch(kTokbell, {}, environment, home_, "tokbell");
     ASSERT_TRUE(app_->started()) << app_->startError();
     const std::vector<Window> windows = x_.waitForWindowsOf(*app_);
@@ -68,6 +69,9 @@ class AboutLinkTest : public ::testing::Test {
     window_ = windows.front();
     rect_ = x_.rectOf(window_);
   }
+
+  // A test's own changes to the program's environment.
+  virtual void adjust(Environment&) {}
 
   // The about screen is up once the merit strip is gone: the body then reaches up to its 56-high bar.
   bool aboutShown() { return x_.pixel(rect_.x + 2, rect_.y + 60) == 0x842029; }
@@ -166,9 +170,16 @@ TEST_F(AboutLinkTest, HomeAndAboutScreensMapNoSvgLibrary) {
   closeAndExpectZero();
 }
 
+class StalledChecksTest : public AboutLinkTest {
+ protected:
+  // The sanitizer build holds freed memory back for a while, by design, which would hide whether memory
+  // stays flat; the other runtimes ignore the variable.
+  void adjust(Environment& environment) override { environment.set("ASAN_OPTIONS", "quarantine_size_mb=0"); }
+};
+
 // Checks that fifty visits whose update check stalls in the TLS handshake hold nothing once closed: the
 // program's descriptors and resident memory stay where they were, and the proxy sees every connection end.
-TEST_F(AboutLinkTest, ClosedVisitsWithStalledChecksLeaveNothingBehind) {
+TEST_F(StalledChecksTest, FiftyClosedVisitsLeaveNothingBehind) {
   // The first visits load what every later one shares (libcurl, TLS, the screen's pictures).
   for (int visit = 0; visit < 5; ++visit) ASSERT_NO_FATAL_FAILURE(visitWhileTheCheckStalls());
   ASSERT_TRUE(waitUntil([&] { return proxy_.heldConnections() == 0; }));
@@ -176,8 +187,12 @@ TEST_F(AboutLinkTest, ClosedVisitsWithStalledChecksLeaveNothingBehind) {
   const std::size_t resident = residentKib(app_->pid());
 
   constexpr int kVisits = 50;
-  for (int visit = 0; visit < kVisits; ++visit) ASSERT_NO_FATAL_FAILURE(visitWhileTheCheckStalls());
-  // A leak holds a connection for each visit until the check's own time-outs, far longer than this wait.
+  for (int visit = 0; visit < kVisits; ++visit) {
+    ASSERT_NO_FATAL_FAILURE(visitWhileTheCheckStalls());
+    // The visit just closed may still be letting go; a leak holds one more connection with every visit, each
+    // until the check's own time-outs, tens of seconds away.
+    ASSERT_LE(proxy_.heldConnections(), 2) << "after visit " << visit;
+  }
   EXPECT_TRUE(waitUntil([&] {
     return proxy_.heldConnections() == 0 && openDescriptors(app_->pid()) <= descriptors;
   })) << proxy_.heldConnections()
