@@ -186,8 +186,12 @@ size_t CurlTransfer::onHeader(char* data, size_t size, size_t count, void* user)
     self->receive_deadline_ = Clock::now() + self->options_.receive_timeout;
   } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
     // Header lines do not extend the wait: the whole block must arrive in time.
-    if (equalsIgnoringCase(trim(line.substr(0, colon)), "content-type") && !self->content_type_)
-      self->content_type_ = std::string(trim(line.substr(colon + 1)));
+    if (equalsIgnoringCase(trim(line.substr(0, colon)), "content-type") && !self->content_type_) {
+      // A CR inside a line ends nothing: it stands for a space, as HTTP lets a recipient read it.
+      std::string value(trim(line.substr(colon + 1)));
+      std::replace(value.begin(), value.end(), '\r', ' ');
+      self->content_type_ = std::move(value);
+    }
   }
   return size * count;
 }

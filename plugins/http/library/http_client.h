@@ -44,7 +44,8 @@ struct HttpRequestOptions {
 
 struct HttpResponse {
   long status = 0;
-  // The first Content-Type header of the final response, trimmed; absent when it sent none.
+  // The first Content-Type header of the final response, trimmed, a CR inside it read as a space; absent
+  // when it sent none.
   std::optional<std::string> content_type;
   std::string body;  // raw bytes
 };

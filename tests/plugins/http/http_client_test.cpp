@@ -32,6 +32,9 @@ class HttpClientTest : public ::testing::Test {
         {"/padded_type",
          {{"headers", testing::headerList({{"Content-Type", "  text/json ; charset=utf-8  "}})},
           {"body", "{}"}}},
+        {"/bare_cr_type",
+         {{"headers", testing::headerList({{"Content-Type", "text/json\r; charset=utf-8"}})},
+          {"body", "{}"}}},
         {"/typed_redirect",
          {{"status", 302},
           {"headers", testing::headerList({{"Location", "/untyped"}, {"Content-Type", "text/html"}})},
@@ -92,7 +95,8 @@ TEST_F(HttpClientTest, BodyCapIsInclusive) {
       << over_cap.error().message;
 }
 
-// Checks which Content-Type the response carries: the first one, trimmed, and only the final response's.
+// Checks which Content-Type the response carries: the first one, trimmed, a bare CR read as a space, and only
+// the final response's.
 TEST_F(HttpClientTest, ContentTypeIsTheFinalResponsesFirst) {
   struct Case {
     const char* path;
@@ -100,7 +104,7 @@ TEST_F(HttpClientTest, ContentTypeIsTheFinalResponsesFirst) {
   };
   for (const Case& c :
        {Case{"/two_types", "application/json"}, Case{"/padded_type", "text/json ; charset=utf-8"},
-        Case{"/typed_redirect", std::nullopt}}) {
+        Case{"/bare_cr_type", "text/json ; charset=utf-8"}, Case{"/typed_redirect", std::nullopt}}) {
     SCOPED_TRACE(c.path);
     const auto response = fetch(request(c.path));
     ASSERT_TRUE(response.ok()) << response.error().message;
