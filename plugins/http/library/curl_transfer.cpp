@@ -219,6 +219,9 @@ void CurlTransfer::finish(CURLM* multi, std::optional<std::string> failure) {
   long status = 0;
   if (easy_) curlApi()->easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
   release(multi);
+  // A malformed answer can leave libcurl at an interim response, which is never the answer.
+  if (!failure && status >= 100 && status <= 199)
+    failure = "the answer ended after an interim response (status " + std::to_string(status) + ")";
   if (failure)
     deliver(tk::Error{"GET " + options_.url + " failed: " + *failure});
   else

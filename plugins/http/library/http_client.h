@@ -15,7 +15,8 @@
 //      afterwards it restarts with each piece of body data
 //  [x] a cap on the body, so a broken or hostile server cannot exhaust memory
 //  [x] no headers of ours: only those libcurl adds by itself
-//  [x] interim responses (1xx) are not the response: their end does not stop the wait for headers
+//  [x] interim responses (1xx) are not the response: their end does not stop the wait for headers, and an
+//      answer that ends at one is a failure
 //  [x] a client per call: its connections and name lookups are its own, closed when the transfer ends or
 //      its call is dropped
 #pragma once
