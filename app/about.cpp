@@ -62,9 +62,9 @@ class AboutPageState : public tk::StateOf<AboutPage> {
     VersionSource::installedVersion().onValue(
         "read the installed version", whileMounted([this](const std::string& installed) {
           setState([&] { version_ = installed; });
-          UpgradeUtil::getLatestVersion().onValue(
-              "check for a newer version",
-              whileMounted([this](const std::string& latest) { decide(latest); }));
+          check_.emplace(UpgradeUtil::getLatestVersion());
+          check_->latest().onValue("check for a newer version",
+                                   whileMounted([this](const std::string& latest) { decide(latest); }));
         }));
   }
 
@@ -99,6 +99,11 @@ class AboutPageState : public tk::StateOf<AboutPage> {
   }
 
  private:
+  void dispose() override {
+    // A closed screen's check ends here, connection and all, rather than running on for no one.
+    check_.reset();
+  }
+
   void decide(const std::string& latest) {
     if (latest == version_ || latest.empty() || prompted_) return;
     prompted_ = true;
@@ -118,6 +123,7 @@ class AboutPageState : public tk::StateOf<AboutPage> {
 
   std::string version_;
   bool prompted_ = false;
+  std::optional<LatestVersionCheck> check_;
 };
 
 }  // namespace

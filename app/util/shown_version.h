@@ -11,9 +11,9 @@ namespace tokbell {
 // Far longer than any real version; past it the text is cut and ends in an ellipsis.
 inline constexpr std::size_t kShownVersionLength = 64;
 
-// `latest` without control characters (C0, DEL, C1) and bidirectional formatting characters, cut after
-// kShownVersionLength characters with "…". A byte that is not UTF-8 shows as U+FFFD; a character is never
-// split.
+// `latest` without the characters a reader would not see (isUnseen(): controls, format characters, line and
+// paragraph separators), cut after kShownVersionLength characters with "…". A byte that is not UTF-8 shows
+// as U+FFFD; a character is never split.
 std::string shownVersion(std::string_view latest);
 
 }  // namespace tokbell

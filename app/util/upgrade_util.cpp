@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "app/util/printable_line.h"
 #include "plugins/http/library/response_body.h"
 #include "tokbell/web_addresses.h"
 
@@ -73,20 +74,22 @@ tk::Result<std::string> UpgradeUtil::latestVersionFrom(const HttpResponse& respo
   return text;
 }
 
-tk::Future<std::string> UpgradeUtil::getLatestVersion() {
+LatestVersionCheck UpgradeUtil::getLatestVersion() {
   const HttpClient client(requestOverride().value_or(productRequest()));
   tk::Promise<std::string> latest;
-  client.get().listen([latest](const tk::Result<HttpResponse>& response) mutable {
+  HttpCall call = client.get();
+  call.response().listen([latest](const tk::Result<HttpResponse>& response) mutable {
     const tk::Result<std::string> version =
         response.ok() ? latestVersionFrom(response.value()) : tk::Result<std::string>(response.error());
     ++answeredChecks();
     if (!version.ok()) {
-      std::cout << version.error().message << std::endl;
+      // The reason may quote the server: printed so that it cannot drive the terminal.
+      std::cout << printableLine(version.error().message) << std::endl;
       return latest.resolve(std::string());
     }
     latest.resolve(version.value());
   });
-  return latest.future();
+  return LatestVersionCheck(latest.future(), std::move(call));
 }
 
 }  // namespace tokbell

@@ -4,11 +4,26 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "plugins/http/library/http_client.h"
 #include "toolkit/async/future.h"
 
 namespace tokbell {
+
+// One check under way. Dropping it ends its request at once; its answer then never comes and nothing is
+// printed.
+class LatestVersionCheck {
+ public:
+  LatestVersionCheck(tk::Future<std::string> latest, HttpCall call)
+      : latest_(std::move(latest)), call_(std::move(call)) {}
+
+  const tk::Future<std::string>& latest() const { return latest_; }
+
+ private:
+  tk::Future<std::string> latest_;
+  HttpCall call_;
+};
 
 class UpgradeUtil {
  public:
@@ -16,8 +31,8 @@ class UpgradeUtil {
 
   // The latest published version with every lowercase "v" removed, or empty text when no usable answer
   // came (the reason is then printed on standard output). Never fails. Each call makes its own client and
-  // one request, with no retry.
-  static tk::Future<std::string> getLatestVersion();
+  // one request, with no retry; the request lives as long as the check that is returned.
+  static LatestVersionCheck getLatestVersion();
 
   // The request getLatestVersion() makes: the build's endpoint with the product's time-outs and limits.
   static HttpRequestOptions productRequest();

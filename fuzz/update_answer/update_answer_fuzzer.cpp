@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include <fribidi.h>
 #include <glib.h>
 
 #include "app/util/shown_version.h"
@@ -20,6 +21,22 @@ std::vector<gunichar> utf32(const std::string& text) {
   for (const char* at = text.data(); at < text.data() + text.size(); at = g_utf8_next_char(at))
     characters.push_back(g_utf8_get_char(at));
   return characters;
+}
+
+// A control, a character that forces a line break, or an explicit bidirectional formatting character.
+bool steersOrBreaksText(gunichar c) {
+  if (g_unichar_iscntrl(c)) return true;
+  switch (g_unichar_break_type(c)) {
+    case G_UNICODE_BREAK_MANDATORY:
+    case G_UNICODE_BREAK_CARRIAGE_RETURN:
+    case G_UNICODE_BREAK_LINE_FEED:
+    case G_UNICODE_BREAK_NEXT_LINE:
+      return true;
+    default:
+      break;
+  }
+  const FriBidiCharType bidi = fribidi_get_bidi_type(c);
+  return FRIBIDI_IS_EXPLICIT(bidi) || FRIBIDI_IS_ISOLATE(bidi);
 }
 
 }  // namespace
@@ -41,15 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The answer is shown and compared as UTF-8 text, and has lost every lowercase v.
     if (tokbell::decodeUtf8Lossy(text) != text) std::abort();
     if (text.find('v') != std::string::npos) std::abort();
-    // What the prompt shows of it: UTF-8, within the limit and its ellipsis, nothing that steers text.
+    // What the prompt shows of it: UTF-8, within the limit and its ellipsis, and nothing that breaks, steers
+    // or hides text. Judged by Unicode properties of their own (control, line break class, bidirectional
+    // class), not by the filter's categories.
     const std::string shown = tokbell::shownVersion(text);
     if (tokbell::decodeUtf8Lossy(shown) != shown) std::abort();
     std::size_t characters = 0;
     for (const gunichar c : utf32(shown)) {
       ++characters;
-      if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
-          (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
-        std::abort();
+      if (steersOrBreaksText(c)) std::abort();
     }
     if (characters > tokbell::kShownVersionLength + 1) std::abort();
   }

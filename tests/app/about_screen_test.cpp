@@ -13,6 +13,7 @@
 #include "tests/app/layout_checks.h"
 #include "tests/plugins/http/scripted_https_server.h"
 #include "tests/support/channel_recorder.h"
+#include "tests/support/process_usage.h"
 #include "tokbell/web_addresses.h"
 #include "toolkit/binding/widgets_binding.h"
 #include "toolkit/material/dialog.h"
@@ -202,14 +203,20 @@ TEST_F(AboutScreen, PromptFitsTheMinimumWindow) {
   }
 }
 
-TEST_F(AboutScreen, LeavingBeforeTheAnswerShowsNoPromptLater) {
-  serve("2.0.0", R"({"version":"1.0.0"})", /*header_delay=*/1.0);
+// Checks that leaving the screen while its check waits on a silent endpoint ends the check at once: its
+// connection closes, and nothing is shown or printed for it, then or later.
+TEST_F(AboutScreen, LeavingBeforeTheAnswerEndsTheCheck) {
+  serve("2.0.0", R"({"version":"1.0.0"})", /*header_delay=*/3600);
   startApp();
+  host_->takeOutput();
   openAbout();
   runUntil([&] { return requests() >= 1; });
   back();
-  awaitCheck();
+  runUntil([&] { return tbtest::connectionsTo(server_->port()) == 0; });
+  host_->pump(kFrameInterval);
+  EXPECT_FALSE(checkAnswered());
   EXPECT_FALSE(prompting());
+  EXPECT_EQ(host_->takeOutput(), "");
   EXPECT_EQ(tk::Navigator::of(*host_->findText("Tokbell").at(0)).routeNames(), std::vector<std::string>{"/"});
 }
 
@@ -252,6 +259,26 @@ TEST_F(AboutScreen, PromptShowsAHostileVersionFilteredCutAndWrapped) {
   EXPECT_LE(dialog.top + dialog.height, 720);
   const tk::Rect title = tk::testing::HeadlessHost::rectOf(*host_->findText("升级提示").at(0));
   EXPECT_GT(shown.height, title.height) << "64 wide letters take more than one line of the smaller text";
+}
+
+// Checks that a version made of line or paragraph separators cannot stretch the prompt past the window: the
+// prompt shows what is visible of it, and its one button stays on screen.
+TEST_F(AboutScreen, SeparatorsInTheVersionCannotPushTheButtonOffScreen) {
+  for (const std::string separator : {"\u2028", "\u2029"}) {
+    SCOPED_TRACE(separator);
+    std::string latest;
+    for (int i = 0; i < 63; ++i) latest += separator;
+    serve(latest + "X", R"({"version":"1.0.0"})");
+    startApp();
+    openAbout();
+    awaitCheck();
+    ASSERT_TRUE(prompting());
+    host_->settle();
+    EXPECT_EQ(host_->findText("有最新版本 vX").size(), 1u);
+    const tk::Rect button = tk::testing::HeadlessHost::rectOf(*host_->findKey("upgrade-confirm").at(0));
+    EXPECT_GE(button.top, 0);
+    EXPECT_LE(button.top + button.height, 720);
+  }
 }
 
 TEST_F(AboutScreen, AssistiveTechnologiesReadTheScreenTheLinksAndThePrompt) {

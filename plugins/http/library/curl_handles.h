@@ -1,4 +1,4 @@
-// Owning wrappers for libcurl's easy and multi handles (made only once libcurl is open).
+// Owning wrappers for libcurl's easy, multi and share handles (made only once libcurl is open).
 #pragma once
 
 #include "plugins/http/library/curl_library.h"
@@ -16,5 +16,10 @@ struct CurlMultiCleanup {
   void operator()(CURLM* multi) const { curlApi()->multi_cleanup(multi); }
 };
 using CurlMulti = std::unique_ptr<CURLM, CurlMultiCleanup>;
+
+struct CurlShareCleanup {
+  void operator()(CURLSH* share) const { curlApi()->share_cleanup(share); }
+};
+using CurlShare = std::unique_ptr<CURLSH, CurlShareCleanup>;
 
 }  // namespace tokbell

@@ -19,14 +19,18 @@ const CurlApi* open() {
                         tk::resolveSymbol(library, "curl_easy_strerror", api.easy_strerror) &&
                         tk::resolveSymbol(library, "curl_easy_cleanup", api.easy_cleanup) &&
                         tk::resolveSymbol(library, "curl_multi_init", api.multi_init) &&
-                        tk::resolveSymbol(library, "curl_multi_setopt", api.multi_setopt) &&
                         tk::resolveSymbol(library, "curl_multi_add_handle", api.multi_add_handle) &&
                         tk::resolveSymbol(library, "curl_multi_remove_handle", api.multi_remove_handle) &&
-                        tk::resolveSymbol(library, "curl_multi_socket_action", api.multi_socket_action) &&
+                        tk::resolveSymbol(library, "curl_multi_perform", api.multi_perform) &&
+                        tk::resolveSymbol(library, "curl_multi_poll", api.multi_poll) &&
+                        tk::resolveSymbol(library, "curl_multi_timeout", api.multi_timeout) &&
                         tk::resolveSymbol(library, "curl_multi_info_read", api.multi_info_read) &&
                         tk::resolveSymbol(library, "curl_multi_strerror", api.multi_strerror) &&
-                        tk::resolveSymbol(library, "curl_multi_cleanup", api.multi_cleanup);
-  // Never cleaned up or closed: transfers may still be ending while the process exits.
+                        tk::resolveSymbol(library, "curl_multi_cleanup", api.multi_cleanup) &&
+                        tk::resolveSymbol(library, "curl_share_init", api.share_init) &&
+                        tk::resolveSymbol(library, "curl_share_setopt", api.share_setopt) &&
+                        tk::resolveSymbol(library, "curl_share_cleanup", api.share_cleanup);
+  // Never cleaned up or closed: the worker that uses it stops only at exit.
   if (!complete || api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
   return &api;
 }

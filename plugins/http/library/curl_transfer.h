@@ -1,79 +1,85 @@
-// One request in flight: a libcurl multi and easy handle pair driven by the GLib main context it started on.
+// One request on the worker: a libcurl easy handle with a connection cache of its own, and our deadlines for
+// the phases libcurl's time-outs cannot tell apart.
 #pragma once
 
 #include <glib.h>
 
-#include <map>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "plugins/http/library/curl_handles.h"
-#include "plugins/http/library/glib_deadline.h"
-#include "plugins/http/library/glib_fd_watch.h"
 #include "plugins/http/library/http_client.h"
 
 namespace tokbell {
 
-class CurlTransfer : public std::enable_shared_from_this<CurlTransfer> {
+class CurlTransfer {
  public:
-  // Starts the request; the transfer keeps itself alive until it has ended.
-  static tk::Future<HttpResponse> start(HttpRequestOptions options);
+  using Clock = std::chrono::steady_clock;
 
-  explicit CurlTransfer(HttpRequestOptions options);
+  // The caller's side of a transfer, on the caller's thread only; the transfer holds it weakly, so a
+  // dropped call leaves the outcome nowhere to go.
+  struct Receiver {
+    tk::Promise<HttpResponse> promise;
+  };
+
+  // Made on the caller's thread, whose thread-default main context will get the outcome; used on the worker
+  // from then on.
+  CurlTransfer(HttpRequestOptions options, const std::shared_ptr<Receiver>& receiver);
   CurlTransfer(const CurlTransfer&) = delete;
   CurlTransfer& operator=(const CurlTransfer&) = delete;
   ~CurlTransfer();
 
+  // Makes the handles; a failure is a message for the outcome.
+  std::optional<std::string> configure();
+  CURL* easy() const { return easy_.get(); }
+
+  // The earliest armed deadline, and the failure once one has passed at `now`.
+  std::optional<Clock::time_point> nextDeadline() const;
+  std::optional<std::string> overdue(Clock::time_point now) const;
+
+  // libcurl has finished the transfer with `code`: hands the outcome back.
+  void done(CURLM* multi, CURLcode code);
+  // Ends the transfer with `failure` (or its response when there is none) and hands the outcome back.
+  void finish(CURLM* multi, std::optional<std::string> failure);
+  // Ends the transfer without an outcome; its connection closes.
+  void release(CURLM* multi);
+
  private:
-  // Where the request stands; each phase has its own watch.
-  enum class Phase { connecting, sending, awaitingHeaders, receivingBody };
+  // Where the request stands; each phase has its own deadline (none while the operating system connects).
+  enum class Phase { connecting, handshaking, sending, awaitingHeaders, receivingBody };
 
   struct ContextUnref {
     void operator()(GMainContext* context) const { g_main_context_unref(context); }
   };
 
-  // Sets up the handles; a failure is a message for the future.
-  std::optional<std::string> configure();
-
   // libcurl's callbacks (they may not call back into libcurl).
-  static int onSocket(CURL* easy, curl_socket_t fd, int what, void* user, void* socket_data);
-  static int onCurlTimer(CURLM* multi, long timeout_ms, void* user);
+  static int onNewSocket(void* user, curl_socket_t fd, curlsocktype purpose);
   static int onRequestReady(void* user, char* remote_ip, char* local_ip, int remote_port, int local_port);
   static int onDebug(CURL* easy, curl_infotype type, char* data, size_t size, void* user);
   static size_t onHeader(char* data, size_t size, size_t count, void* user);
   static size_t onBody(char* data, size_t size, size_t count, void* user);
 
-  // GLib's side: events for libcurl, and the two time-outs of ours.
-  static void socketReady(void* self, int fd, GIOCondition condition);
-  static void curlTimerDue(void* self);
-  static void sendTimedOut(void* self);
-  static void receiveTimedOut(void* self);
-
-  void act(curl_socket_t fd, int events);
-  void finishIfDone();
-  void fail(std::string reason);
-  void finish(std::optional<std::string> failure);
+  void deliver(tk::Result<HttpResponse> outcome);
   std::string describe(CURLcode code) const;
 
   HttpRequestOptions options_;
-  std::unique_ptr<GMainContext, ContextUnref> context_;
-  CurlMulti multi_;
+  std::unique_ptr<GMainContext, ContextUnref> caller_context_;
+  std::weak_ptr<Receiver> receiver_;
+  // Its own connections (and name cache), so nothing carries over to the next request.
+  CurlShare share_;
   CurlEasy easy_;
-  // One watch per socket libcurl asks about.
-  std::map<curl_socket_t, std::unique_ptr<GLibFdWatch>> watches_;
-  GLibDeadline curl_timer_;
-  GLibDeadline send_deadline_;
-  GLibDeadline receive_deadline_;
+  std::optional<Clock::time_point> send_deadline_;
+  std::optional<Clock::time_point> receive_deadline_;
   Phase phase_ = Phase::connecting;
+  // The response under way is an interim one (1xx): its end is not the end of the headers.
+  bool interim_ = false;
   std::optional<std::string> content_type_;
   std::string body_;
   // Why a callback stopped the transfer, which says more than libcurl's own code for it.
   std::optional<std::string> abort_reason_;
   char error_buffer_[CURL_ERROR_SIZE] = {};
-  tk::Promise<HttpResponse> promise_;
-  // Holds the transfer alive from start until it has ended.
-  std::shared_ptr<CurlTransfer> self_;
 };
 
 }  // namespace tokbell

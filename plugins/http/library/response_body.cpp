@@ -13,7 +13,7 @@ tk::Result<nlohmann::json> readResponseBody(const HttpResponse& response) {
   if (response.content_type) {
     const auto media_type = parseMediaType(*response.content_type);
     if (!media_type)
-      return tk::Error{"the Content-Type \"" + *response.content_type + "\" is not a media type"};
+      return tk::Error{"the Content-Type is not a media type: \"" + *response.content_type + "\""};
     labelled_json = isJsonMediaType(*media_type);
   }
   std::string text = decodeUtf8Lossy(response.body);

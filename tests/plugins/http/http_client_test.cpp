@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "tests/plugins/http/scripted_https_server.h"
@@ -31,6 +32,9 @@ class HttpClientTest : public ::testing::Test {
         {"/padded_type",
          {{"headers", testing::headerList({{"Content-Type", "  text/json ; charset=utf-8  "}})},
           {"body", "{}"}}},
+        {"/bare_cr_type",
+         {{"headers", testing::headerList({{"Content-Type", "text/json\r; charset=utf-8"}})},
+          {"body", "{}"}}},
         {"/typed_redirect",
          {{"status", 302},
           {"headers", testing::headerList({{"Location", "/untyped"}, {"Content-Type", "text/html"}})},
@@ -55,7 +59,8 @@ class HttpClientTest : public ::testing::Test {
   }
 
   static tk::Result<HttpResponse> fetch(const HttpRequestOptions& options) {
-    auto outcome = tbtest::waitFor(HttpClient(options).get());
+    const HttpCall call = HttpClient(options).get();
+    auto outcome = tbtest::waitFor(call.response());
     if (!outcome) return tk::Error{"never answered"};
     return *outcome;
   }
@@ -90,7 +95,8 @@ TEST_F(HttpClientTest, BodyCapIsInclusive) {
       << over_cap.error().message;
 }
 
-// Checks which Content-Type the response carries: the first one, trimmed, and only the final response's.
+// Checks which Content-Type the response carries: the first one, trimmed, a bare CR read as a space, and only
+// the final response's.
 TEST_F(HttpClientTest, ContentTypeIsTheFinalResponsesFirst) {
   struct Case {
     const char* path = nullptr;
@@ -98,7 +104,7 @@ TEST_F(HttpClientTest, ContentTypeIsTheFinalResponsesFirst) {
   };
   for (const Case& c :
        {Case{"/two_types", "application/json"}, Case{"/padded_type", "text/json ; charset=utf-8"},
-        Case{"/typed_redirect", std::nullopt}}) {
+        Case{"/bare_cr_type", "text/json ; charset=utf-8"}, Case{"/typed_redirect", std::nullopt}}) {
     SCOPED_TRACE(c.path);
     const auto response = fetch(request(c.path));
     ASSERT_TRUE(response.ok()) << response.error().message;
@@ -136,10 +142,28 @@ TEST_F(HttpClientTest, RedirectFromHttpToHttpsIsFollowed) {
 
 // Checks that a dropped client does not cancel its request: the transfer runs to its end.
 TEST_F(HttpClientTest, TransferOutlivesItsClient) {
-  tk::Future<HttpResponse> pending = [] { return HttpClient(request("/ten")).get(); }();
-  const auto response = tbtest::waitFor(pending);
+  const HttpCall pending = [] { return HttpClient(request("/ten")).get(); }();
+  const auto response = tbtest::waitFor(pending.response());
   ASSERT_TRUE(response && response->ok());
   EXPECT_EQ(response->value().body, "0123456789");
+}
+
+// Checks that the trust store is read at the first request and kept: a CA file that no longer trusts the
+// server changes nothing for later requests, which would otherwise each read and parse it again.
+TEST_F(HttpClientTest, TrustStoreIsReadOnceAndKept) {
+  tbtest::TempDir folder;
+  const std::filesystem::path store = folder.path() / "store.pem";
+  std::filesystem::copy_file(certificate_.cert, store);
+  HttpRequestOptions options = request("/ten");
+  options.ca_file = store;
+  const auto first = fetch(options);
+  ASSERT_TRUE(first.ok()) << first.error().message;
+
+  const testing::Certificate other = testing::makeCertificate(folder.path(), "other");
+  std::filesystem::copy_file(other.cert, store, std::filesystem::copy_options::overwrite_existing);
+  const auto later = fetch(options);
+  ASSERT_TRUE(later.ok()) << later.error().message;
+  EXPECT_EQ(later.value().body, "0123456789");
 }
 
 // Checks that an address libcurl cannot use fails the future instead of asserting or hanging.

@@ -7,8 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
+#include <tuple>
 
 #include "tests/support/command.h"
 
@@ -39,6 +41,46 @@ Certificate makeCertificate(const std::filesystem::path& folder, const std::stri
   return made;
 }
 
+namespace {
+
+// Starts the script with `arguments` and waits until it listens; gives the process and its port.
+std::pair<std::unique_ptr<tbtest::ChildProcess>, int> startScript(const std::filesystem::path& folder,
+                                                                  std::vector<std::string> arguments) {
+  tbtest::ChildProcess::Options child;
+  child.argv = {"python3", std::string(TOKBELL_NET_TEST_DIR) + "/scripted_https_server.py"};
+  child.argv.insert(child.argv.end(), arguments.begin(), arguments.end());
+  child.output_dir = folder;
+  // Servers may share a folder; their output must not.
+  static int started = 0;
+  child.name = "https-server-" + std::to_string(++started);
+  auto process = std::make_unique<tbtest::ChildProcess>(std::move(child));
+  if (!process->started()) throw std::runtime_error("cannot start the test server: " + process->startError());
+
+  // The script prints "port N" once it listens.
+  std::string line;
+  const bool listening = process->waitWhileRunning([&] {
+    const std::string printed = process->standardOutput();
+    const auto end = printed.find('\n');
+    line = end == std::string::npos ? "" : printed.substr(0, end);  // a whole line, never half a number
+    return line.rfind("port ", 0) == 0;
+  });
+  if (!listening) throw std::runtime_error("the test server did not start: " + process->standardError());
+  const int port = std::stoi(line.substr(5));
+  return {std::move(process), port};
+}
+
+std::vector<nlohmann::json> logLines(const std::filesystem::path& path) {
+  std::vector<nlohmann::json> lines;
+  std::ifstream log(path);
+  for (std::string line; std::getline(log, line);) {
+    // The script may be writing the last line right now: only whole lines count.
+    if (!log.eof()) lines.push_back(nlohmann::json::parse(line));
+  }
+  return lines;
+}
+
+}  // namespace
+
 ScriptedHttpsServer::ScriptedHttpsServer(const std::filesystem::path& folder, const Certificate& certificate,
                                          const Options& options)
     : log_(folder / "requests.jsonl"), tls_(options.tls) {
@@ -46,38 +88,19 @@ ScriptedHttpsServer::ScriptedHttpsServer(const std::filesystem::path& folder, co
   std::ofstream(routes) << options.routes.dump();
   std::ofstream(log_).flush();
 
-  tbtest::ChildProcess::Options child;
-  child.argv = {"python3",
-                std::string(TOKBELL_NET_TEST_DIR) + "/scripted_https_server.py",
-                "--cert",
-                certificate.cert.string(),
-                "--key",
-                certificate.key.string(),
-                "--routes",
-                routes.string(),
-                "--log",
-                log_.string(),
-                "--handshake-delay",
-                std::to_string(options.handshake_delay_seconds)};
-  if (!options.tls) child.argv.push_back("--plain");
-  child.output_dir = folder;
-  // Servers may share a folder; their output must not.
-  static int started = 0;
-  child.name = "https-server-" + std::to_string(++started);
-  process_ = std::make_unique<tbtest::ChildProcess>(std::move(child));
-  if (!process_->started())
-    throw std::runtime_error("cannot start the test server: " + process_->startError());
-
-  // The script prints "port N" once it listens.
-  std::string line;
-  const bool listening = process_->waitWhileRunning([&] {
-    const std::string printed = process_->standardOutput();
-    const auto end = printed.find('\n');
-    line = end == std::string::npos ? "" : printed.substr(0, end);  // a whole line, never half a number
-    return line.rfind("port ", 0) == 0;
-  });
-  if (!listening) throw std::runtime_error("the test server did not start: " + process_->standardError());
-  port_ = std::stoi(line.substr(5));
+  std::vector<std::string> arguments{"--cert",
+                                     certificate.cert.string(),
+                                     "--key",
+                                     certificate.key.string(),
+                                     "--routes",
+                                     routes.string(),
+                                     "--log",
+                                     log_.string(),
+                                     "--handshake-delay",
+                                     std::to_string(options.handshake_delay_seconds)};
+  if (!options.tls) arguments.push_back("--plain");
+  if (options.newest_tls) arguments.insert(arguments.end(), {"--newest-tls", options.newest_tls});
+  std::tie(process_, port_) = startScript(folder, std::move(arguments));
 }
 
 std::string ScriptedHttpsServer::url(const std::string& path) const {
@@ -85,15 +108,26 @@ std::string ScriptedHttpsServer::url(const std::string& path) const {
 }
 
 std::vector<nlohmann::json> ScriptedHttpsServer::requests(std::size_t skip) const {
-  std::vector<nlohmann::json> served;
-  std::ifstream log(log_);
-  for (std::string line; std::getline(log, line);) {
-    if (skip > 0)
-      --skip;
-    else
-      served.push_back(nlohmann::json::parse(line));
-  }
+  std::vector<nlohmann::json> served = logLines(log_);
+  served.erase(served.begin(), served.begin() + static_cast<std::ptrdiff_t>(std::min(skip, served.size())));
   return served;
+}
+
+StalledProxy::StalledProxy(const std::filesystem::path& folder) : log_(folder / "proxy.jsonl") {
+  std::ofstream(log_).flush();
+  std::tie(process_, port_) = startScript(folder, {"--stalled-proxy", "--log", log_.string()});
+}
+
+int StalledProxy::openedConnections() const {
+  int opened = 0;
+  for (const auto& entry : logLines(log_)) opened += entry.contains("opened") ? 1 : 0;
+  return opened;
+}
+
+int StalledProxy::heldConnections() const {
+  int held = 0;
+  for (const auto& entry : logLines(log_)) held += entry.contains("opened") ? 1 : -1;
+  return held;
 }
 
 nlohmann::json headerList(std::initializer_list<std::pair<std::string, std::string>> headers) {

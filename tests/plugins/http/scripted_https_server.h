@@ -1,5 +1,6 @@
 // A real HTTPS server on 127.0.0.1 for tests: scripted_https_server.py with a certificate made at test time
-// (or, when asked, the same server over plain http).
+// (or, when asked, the same server over plain http), and the same script as a proxy that stalls every
+// tunnel it lets through.
 #pragma once
 
 #include <sys/types.h>
@@ -31,6 +32,8 @@ class ScriptedHttpsServer {
     nlohmann::json routes = nlohmann::json::object();  // path -> scripted response (see the script)
     double handshake_delay_seconds = 0;
     bool tls = true;  // false: plain http, for the cleartext end of a redirect
+    // The newest TLS version spoken ("TLSv1", "TLSv1_1", ...), older ones allowed; null: the usual ones.
+    const char* newest_tls = nullptr;
   };
 
   // Starts the server and waits until it listens; `folder` holds its routes, request log and output.
@@ -47,6 +50,24 @@ class ScriptedHttpsServer {
  private:
   std::filesystem::path log_;
   bool tls_ = true;
+  std::unique_ptr<tbtest::ChildProcess> process_;
+  int port_ = 0;
+};
+
+// A proxy on 127.0.0.1 that answers every CONNECT and then stays silent: a TLS handshake through it never
+// ends. It counts the connections it holds, as a server would see a client's leak.
+class StalledProxy {
+ public:
+  explicit StalledProxy(const std::filesystem::path& folder);
+
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // Connections opened and not yet closed by the client.
+  int heldConnections() const;
+  // Connections opened so far.
+  int openedConnections() const;
+
+ private:
+  std::filesystem::path log_;
   std::unique_ptr<tbtest::ChildProcess> process_;
   int port_ = 0;
 };

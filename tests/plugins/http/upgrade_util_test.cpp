@@ -10,6 +10,7 @@
 
 #include "tests/plugins/http/scripted_https_server.h"
 #include "tests/support/future_wait.h"
+#include "tests/support/process_usage.h"
 #include "tests/support/temp_dir.h"
 #include "tokbell/web_addresses.h"
 #include "toolkit/testing/glib_loop.h"
@@ -86,6 +87,10 @@ const std::vector<UpdateCase>& updateCases() {
       {"text_plain", served("text/plain", R"({"version":"1.2.0"})"), "", "not a JSON object"},
       {"no_content_type", {{"body", R"({"version":"1.2.0"})"}}, "", "not a JSON object"},
       {"unparsable_content_type", served("application/", R"({"version":"1.2.0"})"), "", "not a media type"},
+      // What the server sends reaches the terminal escaped and cut, never as it came.
+      {"terminal_controls_in_content_type", served("\x1B]0;owned\x07\x1B[2J\xC2\x9B", "{}"), "",
+       "\\x1B]0;owned\\x07\\x1B[2J\\x9B"},
+      {"huge_content_type", served(std::string(90 * 1024, '/'), "{}"), "", "not a media type: \"///"},
       {"empty_body", served("application/json", ""), "", "not a JSON object"},
       {"invalid_json", served("application/json", R"({"version":)"), "", "not valid JSON"},
       {"json_array", served("application/json", R"(["1.2.0"])"), "", "not a JSON object"},
@@ -121,6 +126,20 @@ const std::vector<UpdateCase>& updateCases() {
       // Each line comes well within the time-out, the whole header block well after it.
       {"headers_trickling", with(kGood, {{"header_gap", 0.5}}), "", "receive time-out: no response headers",
        Trust::testCertificate, seconds(1)},
+      // Interim responses come before the answer; their headers are not the answer's.
+      {"interim_then_answer",
+       with(kGood,
+            {{"interim",
+              json::array({json::array({100, json::array()}),
+                           json::array({103, testing::headerList({{"Content-Type", "text/plain"},
+                                                                  {"Link", "</x>; rel=preload"}})})})}}),
+       "1.2.0", ""},
+      // Each interim response comes well within the time-out, the answer never: they do not restart the wait.
+      {"interim_forever",
+       with(kGood, {{"interim", json::array({json::array({102, json::array()})})},
+                    {"interim_gap", 0.25},
+                    {"interim_forever", true}}),
+       "", "receive time-out: no response headers", Trust::testCertificate, seconds(1)},
       {"body_stalls", with(kGood, {{"stall_after", 5}}), "", "receive time-out: no data",
        Trust::testCertificate, seconds(1)},
       // Each piece comes well within the time-out, the whole body well after it: the watch restarts.
@@ -144,6 +163,10 @@ class UpdateCheck : public ::testing::Test {
     other_certificate_ = testing::makeCertificate(folder_->path(), "other");
     json routes = json::object();
     for (const auto& check : updateCases()) routes["/" + check.name] = check.route;
+    // A body that trickles on for minutes, each piece well within any time-out.
+    routes["/drips"] = with(
+        kGood,
+        {{"body_parts", json::array({json::array({" ", 2000})})}, {"body_pieces", 2000}, {"piece_gap", 0.1}});
     server_ = std::make_unique<ScriptedHttpsServer>(folder_->path(), test_certificate_,
                                                     ScriptedHttpsServer::Options{.routes = routes});
   }
@@ -176,7 +199,8 @@ class UpdateCheck : public ::testing::Test {
   // Runs one check to its end and gives its answer.
   std::string check(const HttpRequestOptions& request) {
     UpgradeUtil::overrideRequestForTesting(request);
-    const auto answer = tbtest::waitFor(UpgradeUtil::getLatestVersion());
+    const LatestVersionCheck update = UpgradeUtil::getLatestVersion();
+    const auto answer = tbtest::waitFor(update.latest());
     if (!answer) {
       ADD_FAILURE() << "the check never answered";
       return "<none>";
@@ -200,6 +224,17 @@ class UpdateCheck : public ::testing::Test {
   std::streambuf* saved_cout_ = nullptr;
 };
 
+// What a terminal acts on rather than shows: ECMA-48's C0 and C1 controls and DEL, and any byte that is not
+// UTF-8 (which a terminal may take for a C1 control).
+void expectNoTerminalControls(const std::string& line) {
+  ASSERT_TRUE(g_utf8_validate(line.data(), static_cast<gssize>(line.size()), nullptr)) << line.substr(0, 300);
+  for (const char* at = line.c_str(); *at != '\0'; at = g_utf8_next_char(at)) {
+    const gunichar c = g_utf8_get_char(at);
+    EXPECT_FALSE(c < 0x20 || (c >= 0x7F && c <= 0x9F))
+        << "U+" << std::hex << c << " in: " << line.substr(0, 300);
+  }
+}
+
 void PrintTo(const UpdateCase& c, std::ostream* out) {
   *out << c.name;
 }
@@ -217,6 +252,7 @@ TEST_P(UpdateCheckCases, AnswersAndPrints) {
     EXPECT_NE(printed.find(c.diagnostic), std::string::npos) << printed;
     EXPECT_EQ(printed.find('\n'), printed.size() - 1) << "one line: " << printed;
     EXPECT_LT(printed.size(), 1024u) << "a line, not the document: " << printed.substr(0, 300);
+    expectNoTerminalControls(printed.substr(0, printed.size() - 1));
   }
 }
 
@@ -304,9 +340,9 @@ TEST_F(UpdateCheck, EachCallHasItsOwnConnection) {
 // Checks that the answer comes as a later event, never inside the call, so the UI thread never waits.
 TEST_F(UpdateCheck, AnswersOnlyAfterTheCallHasReturned) {
   UpgradeUtil::overrideRequestForTesting(requestFor(*server_, "/plain"));
-  const tk::Future<std::string> latest = UpgradeUtil::getLatestVersion();
-  EXPECT_FALSE(latest.isReady());
-  const auto answer = tbtest::waitFor(latest);
+  const LatestVersionCheck update = UpgradeUtil::getLatestVersion();
+  EXPECT_FALSE(update.latest().isReady());
+  const auto answer = tbtest::waitFor(update.latest());
   ASSERT_TRUE(answer && answer->ok());
   EXPECT_EQ(answer->value(), "1.2.0");
 }
@@ -319,6 +355,53 @@ TEST_F(UpdateCheck, RefusedConnectionGivesEmptyText) {
   const std::string printed = takePrinted();
   EXPECT_NE(printed.find("127.0.0.1"), std::string::npos) << printed;
   EXPECT_EQ(printed.find('\n'), printed.size() - 1) << printed;
+}
+
+// Checks that a server that takes the connection and never answers the TLS handshake is timed out by the
+// send time-out, which runs from the handshake's start until the request has gone out.
+TEST_F(UpdateCheck, SendTimeOutCoversAStalledHandshake) {
+  ScriptedHttpsServer stalled(
+      folder_->path(), test_certificate_,
+      ScriptedHttpsServer::Options{.routes = json{{"/plain", kGood}}, .handshake_delay_seconds = 3600});
+  HttpRequestOptions request = requestFor(stalled, "/plain");
+  request.send_timeout = seconds(1);
+  EXPECT_EQ(check(request), "");
+  const std::string printed = takePrinted();
+  EXPECT_NE(printed.find("send time-out"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find('\n'), printed.size() - 1) << "one line: " << printed;
+}
+
+// Checks that a check dropped while its server stalls (in the handshake, before the headers, between interim
+// responses, in a dripping body) closes its connection at once, answers nothing and prints nothing.
+TEST_F(UpdateCheck, DroppedCheckClosesItsConnectionAtOnce) {
+  ScriptedHttpsServer silent(
+      folder_->path(), test_certificate_,
+      ScriptedHttpsServer::Options{.routes = json{{"/plain", kGood}}, .handshake_delay_seconds = 3600});
+  struct Stall {
+    const char* name;
+    const ScriptedHttpsServer& server;
+    std::string path;
+  };
+  for (const Stall& stall :
+       {Stall{"handshake", silent, "/plain"}, Stall{"headers", *server_, "/headers_too_late"},
+        Stall{"interim", *server_, "/interim_forever"}, Stall{"body", *server_, "/drips"}}) {
+    SCOPED_TRACE(stall.name);
+    const std::size_t earlier = stall.server.requests().size();
+    UpgradeUtil::overrideRequestForTesting(requestFor(stall.server, stall.path));
+    std::optional<LatestVersionCheck> update(UpgradeUtil::getLatestVersion());
+    // Under way: connected, and past the handshake where the server lets it be.
+    ASSERT_TRUE(tbtest::spinUntil([&] {
+      return tbtest::connectionsTo(stall.server.port()) > 0 &&
+             (&stall.server == &silent || stall.server.requests().size() > earlier);
+    }));
+    bool answered = false;
+    update->latest().listen([&answered](const tk::Result<std::string>&) { answered = true; });
+    update.reset();
+    EXPECT_TRUE(tbtest::spinUntil([&] { return tbtest::connectionsTo(stall.server.port()) == 0; }))
+        << "the connection stays open";
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(takePrinted(), "");
+  }
 }
 
 // Checks that the receive time-out does not run while connecting: a handshake far slower than the time-out

@@ -1,14 +1,18 @@
 // The real window on the about screen: a press on "产品官网" reaches the desktop's default browser (here a
 // recorder script that a temporary desktop registers for https addresses), links show the hand, the window
-// carries the bundle's icon in a desktop whose icon theme does not know the application, and no SVG library
-// is mapped for any of it.
+// carries the bundle's icon in a desktop whose icon theme does not know the application, no SVG library is
+// mapped for any of it, and visits whose update check stalls leave nothing behind once they are closed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include <X11/keysym.h>
+
+#include "tests/plugins/http/scripted_https_server.h"
 #include "tests/shell/support/tokbell_launch.h"
 #include "tests/shell/support/x_connection.h"
+#include "tests/support/process_usage.h"
 #include "tests/support/wait.h"
 #include "tokbell/web_addresses.h"
 
@@ -51,10 +55,12 @@ class AboutLinkTest : public ::testing::Test {
         .set("XDG_CONFIG_HOME", (desktop_ / "config").string())
         .set("XDG_CONFIG_DIRS", (desktop_ / "system-config").string())
         .set("XDG_CURRENT_DESKTOP", "tokbell-test")
-        // The visit's update check goes to a closed port on loopback instead of the network.
-        .set("https_proxy", "http://127.0.0.1:9")
-        .set("HTTPS_PROXY", "http://127.0.0.1:9");
+        // The visit's update check goes to a proxy on loopback instead of the network, where its TLS
+        // handshake is never answered.
+        .set("https_proxy", proxy_.url())
+        .set("HTTPS_PROXY", proxy_.url());
 
+    adjust(environment);
     app_ = launch(kTokbell, {}, environment, home_, "tokbell");
     ASSERT_TRUE(app_->started()) << app_->startError();
     const std::vector<Window> windows = x_.waitForWindowsOf(*app_);
@@ -64,11 +70,26 @@ class AboutLinkTest : public ::testing::Test {
     rect_ = x_.rectOf(window_);
   }
 
+  // A test's own changes to the program's environment.
+  virtual void adjust(Environment&) {}
+
+  // The about screen is up once the merit strip is gone: the body then reaches up to its 56-high bar.
+  bool aboutShown() { return x_.pixel(rect_.x + 2, rect_.y + 60) == 0x842029; }
+
   void openAbout() {
     x_.click(rect_.x + kAboutButtonX, rect_.y + kAboutButtonY);
-    // The about screen is up once the merit strip is gone: the body then reaches up to its 56-high bar.
-    ASSERT_TRUE(waitUntil([&] { return x_.pixel(rect_.x + 2, rect_.y + 60) == 0x842029; }))
-        << "the about screen did not open";
+    ASSERT_TRUE(waitUntil([&] { return aboutShown(); })) << "the about screen did not open";
+  }
+
+  // Opens the about screen, waits until its check has reached the proxy and closes the screen with Escape.
+  void visitWhileTheCheckStalls() {
+    const int opened = proxy_.openedConnections();
+    openAbout();
+    ASSERT_TRUE(waitUntil([&] { return proxy_.openedConnections() > opened; }))
+        << "no check reached the proxy";
+    x_.key(XK_Escape, true);
+    x_.key(XK_Escape, false);
+    ASSERT_TRUE(waitUntil([&] { return !aboutShown(); })) << "the about screen did not close";
   }
 
   void closeAndExpectZero() {
@@ -77,6 +98,7 @@ class AboutLinkTest : public ::testing::Test {
   }
 
   TestHome home_;
+  tokbell::testing::StalledProxy proxy_{home_.root()};
   XvfbServer xvfb_;
   XConnection x_{xvfb_.display()};
   const std::filesystem::path desktop_ = home_.root() / "desktop";
@@ -145,6 +167,39 @@ TEST_F(AboutLinkTest, HomeAndAboutScreensMapNoSvgLibrary) {
   openAbout();
   // Its pictures are painted in the frame that shows it.
   EXPECT_EQ(svgLibraries(), std::vector<std::string>{}) << "on the about screen";
+  closeAndExpectZero();
+}
+
+class StalledChecksTest : public AboutLinkTest {
+ protected:
+  // The sanitizer build holds freed memory back for a while, by design, which would hide whether memory
+  // stays flat; the other runtimes ignore the variable.
+  void adjust(Environment& environment) override { environment.set("ASAN_OPTIONS", "quarantine_size_mb=0"); }
+};
+
+// Checks that fifty visits whose update check stalls in the TLS handshake hold nothing once closed: the
+// program's descriptors and resident memory stay where they were, and the proxy sees every connection end.
+TEST_F(StalledChecksTest, FiftyClosedVisitsLeaveNothingBehind) {
+  // The first visits load what every later one shares (libcurl, TLS, the screen's pictures).
+  for (int visit = 0; visit < 5; ++visit) ASSERT_NO_FATAL_FAILURE(visitWhileTheCheckStalls());
+  ASSERT_TRUE(waitUntil([&] { return proxy_.heldConnections() == 0; }));
+  const std::size_t descriptors = openDescriptors(app_->pid());
+  const std::size_t resident = residentKib(app_->pid());
+
+  constexpr int kVisits = 50;
+  for (int visit = 0; visit < kVisits; ++visit) {
+    ASSERT_NO_FATAL_FAILURE(visitWhileTheCheckStalls());
+    // The visit just closed may still be letting go; a leak holds one more connection with every visit, each
+    // until the check's own time-outs, tens of seconds away.
+    ASSERT_LE(proxy_.heldConnections(), 2) << "after visit " << visit;
+  }
+  EXPECT_TRUE(waitUntil([&] {
+    return proxy_.heldConnections() == 0 && openDescriptors(app_->pid()) <= descriptors;
+  })) << proxy_.heldConnections()
+      << " connections held, " << openDescriptors(app_->pid()) << " descriptors open, " << descriptors
+      << " before";
+  const std::size_t grown = residentKib(app_->pid()) - std::min(resident, residentKib(app_->pid()));
+  EXPECT_LT(grown, 10u * 1024) << "resident memory grew by " << grown << " KiB over " << kVisits << " visits";
   closeAndExpectZero();
 }
 
