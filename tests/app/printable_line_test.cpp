@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"ninety_kibibytes", std::string(90 * 1024, 'x'), kFull + "\u2026"},
         LineCase{"an_escape_is_never_split", std::string(kPrintableLineLength - 2, 'x') + "\x1B",
                  std::string(kPrintableLineLength - 2, 'x') + "\u2026"}),
-    [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<LineCase>& line) { return line.param.name; });
 
 }  // namespace
 }  // namespace tokbell

@@ -43,7 +43,7 @@ HttpCall CurlWorker::start(HttpRequestOptions options) {
   post([this, transfer = std::move(transfer)]() mutable { begin(std::move(transfer)); });
   return HttpCall(std::move(response), [this, receiver, weak] {
     post([this, weak] {
-      if (const std::shared_ptr<CurlTransfer> transfer = weak.lock()) end(transfer->easy());
+      if (const std::shared_ptr<CurlTransfer> running = weak.lock()) end(running->easy());
     });
   });
 }

@@ -105,7 +105,7 @@ TEST_F(AudioSinkTest, PrefersTheSoundServerThenTheSoundCardThenAFakeSink) {
     ScopedVariable alsa("ALSA_CONFIG_PATH", alsaConfig(c.alsa_default));
     for (auto [latency, expected] : {std::pair{OutputLatency::low, kLowLatencyBuffer},
                                      std::pair{OutputLatency::high, kHighLatencyBuffer}}) {
-      auto made = makeAudioSink({latency});
+      auto made = makeAudioSink({latency, tokbell::audio_protocol::SoundRole::event, {}});
       ASSERT_TRUE(made.sink) << made.error;
       EXPECT_EQ(factoryOf(made.sink.get()), c.factory);
       if (std::string(c.factory) == "fakesink") {
@@ -144,7 +144,7 @@ TEST_F(AudioSinkTest, LoadsNoOutputPluginItDoesNotUse) {
   SoundServer server;
   ASSERT_TRUE(server.running()) << server.startError();
   const std::set<std::string> before = loadedOutputPlugins();
-  auto made = makeAudioSink({OutputLatency::low});
+  auto made = makeAudioSink({OutputLatency::low, tokbell::audio_protocol::SoundRole::event, {}});
   ASSERT_TRUE(made.sink) << made.error;
   ASSERT_EQ(factoryOf(made.sink.get()), "pulsesink");
   std::set<std::string> newly;
@@ -160,7 +160,7 @@ TEST_F(AudioSinkTest, SinkNamedInTheEnvironmentWins) {
   SoundServer server;
   ASSERT_TRUE(server.running()) << server.startError();
   ScopedVariable chosen(tokbell::audio::kSinkEnvironmentVariable, "fakesink name=chosen sync=false");
-  auto made = makeAudioSink({OutputLatency::high});
+  auto made = makeAudioSink({OutputLatency::high, tokbell::audio_protocol::SoundRole::event, {}});
   ASSERT_TRUE(made.sink) << made.error;
   ASSERT_TRUE(GST_IS_BIN(made.sink.get())) << "a description is made into a bin";
   GstElement* inside = gst_bin_get_by_name(GST_BIN(made.sink.get()), "chosen");
