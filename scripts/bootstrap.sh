@@ -35,6 +35,9 @@ test_packages=(
   dbus at-spi2-core libatspi2.0-dev
   # test: sound heard at a private server's monitor, on PulseAudio and on PipeWire as Debian's desktops run it
   pulseaudio-utils pipewire pipewire-pulse wireplumber
+  # test: the screen reader a blind user runs, speaking through espeak-ng into libao's null driver, under a
+  # small window manager; each Orca in a process namespace of its own (util-linux's unshare, below)
+  orca python3-pyatspi speech-dispatcher speech-dispatcher-espeak-ng espeak-ng libao4 openbox procps
   # test: the preference store's flushes seen as system calls, and its permission cases as nobody
   strace util-linux
   # the format and clang-tidy checks of scripts/test.sh

@@ -125,10 +125,9 @@ static AtkStateSet* tb_node_accessible_ref_state_set(AtkObject* object) {
   if (self->states & TB_SEMANTICS_STATE_FOCUSABLE) atk_state_set_add_state(set, ATK_STATE_FOCUSABLE);
   if (self->states & TB_SEMANTICS_STATE_FOCUSED) atk_state_set_add_state(set, ATK_STATE_FOCUSED);
   if (self->role == TB_SEMANTICS_ROLE_TOGGLE_BUTTON) atk_state_set_add_state(set, ATK_STATE_CHECKABLE);
-  if (self->states & TB_SEMANTICS_STATE_CHECKED) {
-    atk_state_set_add_state(set, ATK_STATE_CHECKED);
-    atk_state_set_add_state(set, ATK_STATE_PRESSED);
-  }
+  // Only checked, as GTK's own toggles say: a pressed state beside it would not follow the changes, which
+  // are told for checked alone, and a reader would keep saying "pressed".
+  if (self->states & TB_SEMANTICS_STATE_CHECKED) atk_state_set_add_state(set, ATK_STATE_CHECKED);
   if (self->states & TB_SEMANTICS_STATE_MODAL) atk_state_set_add_state(set, ATK_STATE_MODAL);
   return set;
 }

@@ -120,6 +120,12 @@ void ChildProcess::stop() {
   waitForExit();
 }
 
+void ChildProcess::stopAtOnce() {
+  if (!running()) return;
+  kill(-pid_, SIGKILL);
+  waitForExit();
+}
+
 std::string ChildProcess::standardOutput() const {
   return readFile(stdout_path_);
 }

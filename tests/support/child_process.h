@@ -58,6 +58,9 @@ class ChildProcess {
   }
   // SIGTERM to its process group, then SIGKILL if it has not ended within the wait limit.
   void stop();
+  // SIGKILL to its process group, for a program that keeps nothing and answers SIGTERM only once something
+  // else wakes it up (Orca, idle in its main loop).
+  void stopAtOnce();
 
   std::string standardOutput() const;
   std::string standardError() const;
