@@ -28,7 +28,7 @@ void forEachCharacter(std::string_view text, Visit visit) {
     if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2))
       c = kInvalidByte;
     else
-      length = static_cast<std::size_t>(g_utf8_skip[static_cast<unsigned char>(*at)]);
+      length = static_cast<unsigned char>(g_utf8_skip[static_cast<unsigned char>(*at)]);
     visit(c, std::string_view(at, length));
     at += length;
   }

@@ -8,7 +8,7 @@ namespace tokbell {
 HttpCall& HttpCall::operator=(HttpCall&& other) noexcept {
   if (this != &other) {
     if (end_) end_();
-    response_ = other.response_;
+    response_ = std::move(other.response_);
     end_ = std::exchange(other.end_, std::function<void()>());
   }
   return *this;

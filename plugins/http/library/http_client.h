@@ -58,7 +58,7 @@ class HttpCall {
   explicit HttpCall(tk::Future<HttpResponse> response, std::function<void()> end = {})
       : response_(std::move(response)), end_(std::move(end)) {}
   HttpCall(HttpCall&& other) noexcept
-      : response_(other.response_), end_(std::exchange(other.end_, std::function<void()>())) {}
+      : response_(std::move(other.response_)), end_(std::exchange(other.end_, std::function<void()>())) {}
   HttpCall& operator=(HttpCall&& other) noexcept;
   HttpCall(const HttpCall&) = delete;
   HttpCall& operator=(const HttpCall&) = delete;
