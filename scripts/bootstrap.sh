@@ -37,8 +37,8 @@ test_packages=(
   pulseaudio-utils pipewire pipewire-pulse wireplumber
   # test: the preference store's flushes seen as system calls, and its permission cases as nobody
   strace util-linux
-  # the format check of scripts/test.sh
-  clang-format
+  # the format and clang-tidy checks of scripts/test.sh
+  clang-format clang-tidy
 )
 
 case "$role" in

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test twice: the release build, then a Debug build with AddressSanitizer and
-# UndefinedBehaviorSanitizer (asserts alive, any finding fails its test). Both must pass.
+# UndefinedBehaviorSanitizer (asserts alive, any finding fails its test). Both must pass, and clang-tidy must
+# find nothing in our sources (on the release build's compile commands).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
@@ -31,4 +32,5 @@ run_leg() {
 }
 
 run_leg build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+scripts/check_tidy.sh build
 run_leg build-asan -DCMAKE_BUILD_TYPE=Debug -DTOKBELL_SANITIZE=ON

@@ -28,7 +28,7 @@ std::string shownVersion(std::string_view latest) {
     if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2))
       c = 0xFFFD;
     else
-      length = g_utf8_skip[static_cast<unsigned char>(*at)];
+      length = static_cast<unsigned char>(g_utf8_skip[static_cast<unsigned char>(*at)]);
     at += length;
     if (hidden(c)) continue;
     if (count == kShownVersionLength) {

@@ -111,7 +111,7 @@ TEST_F(HomeScreen, TheWoodblockIsStruckOnPressWhateverTheReleaseDoes) {
   const tk::Offset centre = HeadlessHost::rectOf(*host_->findKey("woodblock-tap").at(0)).center();
   const tk::Offset button = HeadlessHost::rectOf(*host_->findKey("sound-button").at(0)).center();
   struct Case {
-    const char* name;
+    const char* name = nullptr;
     tk::Offset release;  // where the pointer comes up after pressing the woodblock's centre
   };
   int strikes = 0;

@@ -50,6 +50,7 @@ ChildProcess::ChildProcess(Options options)
   argv.push_back(nullptr);
   std::vector<std::string> environment = options.environment.entries();
   std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
   for (auto& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
   g_autofree gchar* program = g_find_program_in_path(options.argv[0].c_str());

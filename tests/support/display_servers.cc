@@ -48,7 +48,7 @@ std::string startAndReadReadyLine(ChildProcess::Options options, std::unique_ptr
     close(fds[0]);
     return {};
   }
-  const std::string line = readFirstLine(fds[0]);
+  std::string line = readFirstLine(fds[0]);
   close(fds[0]);
   if (line.empty()) error = program + " reported nothing: " + process->standardError();
   return line;

@@ -16,6 +16,7 @@ struct Color {
   constexpr double blue() const { return (argb & 0xFF) / 255.0; }
   // The same colour with its alpha replaced by `opacity` (0..1).
   constexpr Color withOpacity(double opacity) const {
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings): opacity is never negative, and lround is not constexpr
     return Color{(static_cast<std::uint32_t>(opacity * 255.0 + 0.5) << 24) | (argb & 0x00FFFFFF)};
   }
   void setSource(cairo_t* cr) const { cairo_set_source_rgba(cr, red(), green(), blue(), alpha()); }

@@ -33,9 +33,9 @@ class FakeLoop final : public UiLoop {
 
  private:
   struct Timer {
-    TimePoint due;
-    Duration period;  // zero for one-shot timers
-    Task task;
+    TimePoint due{};
+    Duration period{};  // zero for one-shot timers
+    Task task{};
   };
   void runTasks(bool wait_for_handbacks);
   // Runs the earliest timer due at or before `limit`; false when there is none.

@@ -9,7 +9,7 @@ namespace tk {
 class Theme : public StatelessWidget {
  public:
   Theme(ThemeData data, WidgetPtr child, Key key = {})
-      : StatelessWidget(std::move(key)), data_(std::move(data)), child_(std::move(child)) {}
+      : StatelessWidget(std::move(key)), data_(data), child_(std::move(child)) {}
   WidgetPtr build(BuildContext&) const override { return child_; }
   const ThemeData& data() const { return data_; }
   // The nearest theme above `context`; asserts when there is none.

@@ -19,8 +19,8 @@ struct TypeScale {
 };
 
 struct ThemeData {
-  ColorScheme colors;  // the Material Design 3 roles
-  TypeScale text;      // the Material Design 3 type scale
+  ColorScheme colors{};  // the Material Design 3 roles
+  TypeScale text;        // the Material Design 3 type scale
   // Top bar fill: primary, on which white reaches 6.43:1 and 0xFFFAEBD7 5.49:1 for the brand seed (WCAG),
   // where Material's default surface would hide the screens' white titles.
   Color appBarBackground;

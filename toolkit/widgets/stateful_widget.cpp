@@ -11,7 +11,8 @@ std::unique_ptr<Element> StatefulWidget::createElement(WidgetPtr self) const {
 }
 
 StatefulElement::StatefulElement(WidgetPtr widget)
-    : ComponentElement(widget), state_(static_cast<const StatefulWidget&>(*widget).createState()) {
+    : ComponentElement(std::move(widget)),
+      state_(static_cast<const StatefulWidget&>(this->widget()).createState()) {
   state_->widget_ = widgetPtr();
 }
 

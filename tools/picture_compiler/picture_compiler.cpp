@@ -390,7 +390,7 @@ Path parsePathData(const Element& element, const std::string& data) {
         path.lineTo({path.current.x, (relative ? base.y : 0) + number()});
         break;
       case 'C': {
-        std::array<double, 6> p;
+        std::array<double, 6> p{};
         for (double& v : p) v = number();
         path.curveTo({base.x + p[0], base.y + p[1]}, {base.x + p[2], base.y + p[3]},
                      {base.x + p[4], base.y + p[5]});

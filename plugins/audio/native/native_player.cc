@@ -115,7 +115,7 @@ void NativePlayer::setSource(const std::filesystem::path& file, Completion done)
   const ClipCache::FileStamp stamp = ClipCache::stampOf(file);
   if (ClipRef clip = clips_.find(file, stamp)) return prepare(buildClipPipeline(id_, output_, clip), file);
   decoder_ = std::make_unique<ClipDecoder>(
-      "decode-" + id_, file, [this, file, stamp](ClipRef clip, const std::string& error) {
+      "decode-" + id_, file, [this, file, stamp](const ClipRef& clip, const std::string& error) {
         const auto finished = std::move(decoder_);  // it touches nothing of its own after this call
         if (!clip) return fail(error);
         clips_.remember(file, stamp, clip);

@@ -18,9 +18,8 @@ FileChangeWatch::FileChangeWatch(const std::filesystem::path& file, std::functio
   if (inotify_ < 0 || stop_ < 0 ||
       ::inotify_add_watch(inotify_, file.parent_path().c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0)
     return;
-  thread_ = std::thread([this, name = file.filename().string(), changed = std::move(changed)]() mutable {
-    watch(std::move(name), std::move(changed));
-  });
+  thread_ = std::thread(
+      [this, name = file.filename().string(), changed = std::move(changed)] { watch(name, changed); });
 }
 
 FileChangeWatch::~FileChangeWatch() {
@@ -33,7 +32,7 @@ FileChangeWatch::~FileChangeWatch() {
   if (stop_ >= 0) ::close(stop_);
 }
 
-void FileChangeWatch::watch(std::string name, std::function<void()> changed) {
+void FileChangeWatch::watch(const std::string& name, const std::function<void()>& changed) {
   alignas(inotify_event) char buffer[4096];
   pollfd watched[2] = {{inotify_, POLLIN, 0}, {stop_, POLLIN, 0}};
   for (;;) {

@@ -20,7 +20,7 @@ class FileChangeWatch {
   ~FileChangeWatch();
 
  private:
-  void watch(std::string name, std::function<void()> changed);
+  void watch(const std::string& name, const std::function<void()>& changed);
 
   int inotify_ = -1;
   int stop_ = -1;

@@ -52,9 +52,8 @@ TEST(HostLoop, PostedTasksRunLaterInOrder) {
   std::vector<int> order;
   static std::vector<int>* sink;
   sink = &order;
-  for (intptr_t i = 0; i < 5; ++i)
-    postTask([](void* data) { sink->push_back(static_cast<int>(reinterpret_cast<intptr_t>(data))); },
-             reinterpret_cast<void*>(i));
+  static int values[] = {0, 1, 2, 3, 4};
+  for (int& value : values) postTask([](void* data) { sink->push_back(*static_cast<int*>(data)); }, &value);
   EXPECT_TRUE(order.empty());
   ASSERT_TRUE(spinUntil([&] { return order.size() == 5; }));
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));

@@ -189,9 +189,10 @@ TEST_F(ViewTest, TellsTheTextScaleAtStartAndOnEveryChange) {
   auto clear = core<TbTestCoreClearLogFn>("tb_test_core_clear_log");
   clear();
   GtkSettings* settings = gtk_widget_get_settings(GTK_WIDGET(view_));
-  for (const auto& [dpi, line] : {std::pair{144, "text_scale 1.50"}, std::pair{192, "text_scale 2.00"},
+  for (const auto& [dpi, told] : {std::pair{144, "text_scale 1.50"}, std::pair{192, "text_scale 2.00"},
                                   std::pair{96, "text_scale 1.00"}}) {
     g_object_set(settings, "gtk-xft-dpi", dpi * 1024, nullptr);
+    const char* line = told;
     ASSERT_TRUE(spinUntil([&] { return logged(line); })) << dpi << " dpi:\n" << log();
   }
   EXPECT_EQ(log(), "text_scale 1.50\ntext_scale 2.00\ntext_scale 1.00\n");

@@ -93,7 +93,7 @@ TEST_F(HttpClientTest, BodyCapIsInclusive) {
 // Checks which Content-Type the response carries: the first one, trimmed, and only the final response's.
 TEST_F(HttpClientTest, ContentTypeIsTheFinalResponsesFirst) {
   struct Case {
-    const char* path;
+    const char* path = nullptr;
     std::optional<std::string> expected;
   };
   for (const Case& c :

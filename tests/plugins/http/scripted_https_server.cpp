@@ -40,7 +40,7 @@ Certificate makeCertificate(const std::filesystem::path& folder, const std::stri
 }
 
 ScriptedHttpsServer::ScriptedHttpsServer(const std::filesystem::path& folder, const Certificate& certificate,
-                                         Options options)
+                                         const Options& options)
     : log_(folder / "requests.jsonl"), tls_(options.tls) {
   const std::filesystem::path routes = folder / "routes.json";
   std::ofstream(routes) << options.routes.dump();
@@ -114,10 +114,10 @@ int unusedPort() {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof(address);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
   close(fd);
-  return ntohs(address.sin_port);
+  return bound ? ntohs(address.sin_port) : 0;
 }
 
 }  // namespace tokbell::testing

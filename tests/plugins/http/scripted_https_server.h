@@ -34,7 +34,8 @@ class ScriptedHttpsServer {
   };
 
   // Starts the server and waits until it listens; `folder` holds its routes, request log and output.
-  ScriptedHttpsServer(const std::filesystem::path& folder, const Certificate& certificate, Options options);
+  ScriptedHttpsServer(const std::filesystem::path& folder, const Certificate& certificate,
+                      const Options& options);
 
   int port() const { return port_; }
   pid_t pid() const { return process_->pid(); }

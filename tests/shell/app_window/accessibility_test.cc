@@ -316,7 +316,7 @@ TEST_F(AccessibilityTest, TheTreeListsEveryControlWithItsRoleNameAndPlace) {
 
   // The woodblock sits in the middle of the window, where it is drawn.
   const WindowRect woodblock = extents(find(ATSPI_ROLE_PUSH_BUTTON, "木鱼"));
-  EXPECT_NEAR(woodblock.x + woodblock.width / 2, window.x + window.width / 2, 2);
+  EXPECT_NEAR(woodblock.x + woodblock.width / 2.0, window.x + window.width / 2.0, 2);
 }
 
 TEST_F(AccessibilityTest, TheWoodblocksTapCountsBouncesAndTheNewCountIsAnnounced) {

@@ -102,7 +102,8 @@ TEST_F(AppWindowTest, StartsWithTheTitledWindowOnABrandRedBody) {
   EXPECT_EQ(x_->pixel(rect.x + 100, rect.y + (top + bottom) / 2), kBrandRed);
   // The woodblock, a 100x100 picture, sits in the middle of the body and is not brand red there (once its
   // picture is loaded).
-  EXPECT_TRUE(waitUntil([&] { return x_->pixel(rect.x + 640, rect.y + (top + bottom) / 2) != kBrandRed; }))
+  const int middle = (top + bottom) / 2;
+  EXPECT_TRUE(waitUntil([&] { return x_->pixel(rect.x + 640, rect.y + middle) != kBrandRed; }))
       << "no woodblock in the middle of the body, rows " << top << " to " << bottom;
   closeAndExpectZero(*app);
 }
@@ -206,7 +207,8 @@ TEST_F(AppWindowTest, TheWoodblockRestsInPlaceAfterABounceAndAfterBeingCovered) 
   int left = area.width, top = area.height, right = -1, bottom = -1;
   for (int y = 0; y < area.height; ++y)
     for (int x = 0; x < area.width; ++x)
-      if (resting[static_cast<size_t>(y * area.width + x)] != kBrandRed) {
+      if (resting[static_cast<size_t>(y) * static_cast<size_t>(area.width) + static_cast<size_t>(x)] !=
+          kBrandRed) {
         left = std::min(left, x), right = std::max(right, x);
         top = std::min(top, y), bottom = std::max(bottom, y);
       }

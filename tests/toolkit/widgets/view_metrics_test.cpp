@@ -23,7 +23,7 @@ uint32_t rgbAt(cairo_surface_t* image, int x, int y) {
 // learns its size), then paints; a view that had no size yet is told its first one in between.
 TEST(ViewMetrics, APaintAfterNewMetricsLaysOutAtThem) {
   struct Case {
-    const char* name;
+    const char* name = nullptr;
     Size prepared;  // the size the frame was got ready at
     Size told;      // the size told before the paint, and painted at
   };

@@ -58,9 +58,9 @@ enum Role : int {
 };
 
 struct RoleEntry {
-  std::uint32_t ColorScheme::*field;
-  TonalPalette SchemePalettes::*palette;
-  RoleRule rule;
+  std::uint32_t ColorScheme::*field = nullptr;
+  TonalPalette SchemePalettes::*palette = nullptr;
+  RoleRule rule{};
 };
 
 // Text contrast is measured against the dimmest surface, the worst case of all of them.

@@ -69,7 +69,7 @@ class AudioPluginTest : public ::testing::Test {
 
   // A new player with `sound` ready to play; a low latency player holds it decoded, a high one streams it.
   std::string readyPlayer(const std::string& sound, const char* latency = "low") {
-    const std::string id = "player-" + std::to_string(++made_);
+    std::string id = "player-" + std::to_string(++made_);
     EXPECT_TRUE(answeredOk(rig->callPlayer(method::kCreate, id, {{key::kLatency, latency}})));
     auto loaded = rig->callPlayer(method::kSetSource, id, {{key::kPath, sound}});
     EXPECT_TRUE(answeredOk(loaded)) << sound << ": " << describe(loaded);

@@ -85,7 +85,8 @@ std::size_t frameLength(const unsigned char* header) {
   const int kilobits = kKilobits[header[2] >> 4];
   const int rate = kRates[(header[2] >> 2) & 3];
   if (!kilobits || !rate) return 0;
-  return std::size_t(144 * kilobits * 1000 / rate + ((header[2] >> 1) & 1));
+  const auto padding = static_cast<std::size_t>((header[2] >> 1) & 1);
+  return 144 * static_cast<std::size_t>(kilobits) * 1000 / static_cast<std::size_t>(rate) + padding;
 }
 
 }  // namespace

@@ -31,14 +31,17 @@ template <class T>
 std::string outcome(const tk::Future<T>& future) {
   std::string text = "error: never completed";
   future.listen([&text](const tk::Result<T>& result) {
-    if (!result.ok())
+    if (!result.ok()) {
       text = "error: " + result.error().message;
-    else if constexpr (std::is_same_v<T, bool>)
+      return;
+    }
+    if constexpr (std::is_same_v<T, bool>) {
       text = result.value() ? "true" : "false";
-    else if constexpr (std::is_void_v<T>)
+    } else if constexpr (std::is_void_v<T>) {
       text = "done";
-    else
+    } else {
       text = std::to_string(result.value());
+    }
   });
   loop.runPending();
   return text;

@@ -99,7 +99,7 @@ TEST_F(Rewrite, AFolderDeletedWhileRunningIsMadeAgainAtTheNextChange) {
 TEST_F(Rewrite, ChangesAreWrittenInTheOrderMadeEndingWithTheLatestState) {
   PreferenceStore& preferences_store = store();
   std::vector<std::string> finished;
-  auto record = [&finished](std::string name) {
+  auto record = [&finished](const std::string& name) {
     return [&finished, name](const tk::Result<bool>& written) {
       finished.push_back(name + (written.ok() && written.value() ? " written" : " failed"));
     };
