@@ -113,7 +113,9 @@ TEST_F(HomeSemantics, ResetOpensAFocusedModalDialogThatHidesTheScreenAndCancelKe
   EXPECT_EQ(dialog.role, SemanticsRole::dialog);
   EXPECT_EQ(dialog.description, "您确定要重置功德吗?");
   EXPECT_TRUE(dialog.has(TB_SEMANTICS_STATE_MODAL));
-  EXPECT_TRUE(dialog.has(TB_SEMANTICS_STATE_FOCUSED)) << "focus moves into the dialog";
+  // As when Enter opens it: the focus lands on the dialog's first button, not on the dialog as a whole.
+  EXPECT_FALSE(dialog.has(TB_SEMANTICS_STATE_FOCUSED));
+  EXPECT_TRUE(named("取消").has(TB_SEMANTICS_STATE_FOCUSED)) << "focus moves onto the safe choice";
   for (const char* button : {"取消", "确定"}) EXPECT_EQ(named(button).role, SemanticsRole::button) << button;
 
   ASSERT_TRUE(perform("取消"));

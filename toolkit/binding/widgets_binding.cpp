@@ -192,8 +192,10 @@ bool WidgetsBinding::performSemanticsAction(std::uint64_t id, TbSemanticsAction 
   // A copy: the handler may rebuild and so replace the widget that holds it.
   auto on_tap = region ? tapTargetOf(*region)->callbacks().on_tap : nullptr;
   if (!on_tap) return false;
-  // As a click would, the control used takes the focus; a dialog it opens gives the focus back to it.
+  // As a click would, the control used takes the focus; a dialog it opens gives the focus back to it. The
+  // reader acts for the keyboard: a screen or dialog it opens takes the focus with its ring.
   if (tapTargetOf(*region)->focusable() != Focusable::no) focus_.focus(region, root_.get());
+  focus_.keyboardUsed();
   on_tap();
   return true;
 }

@@ -338,9 +338,12 @@ TEST_F(AccessibilityTest, ResetAsksInADialogWhoseCancelKeepsTheCount) {
   ASSERT_TRUE(spinUntil([&] { return (dialog = find(ATSPI_ROLE_DIALOG, "重置")) != nullptr; })) << describe();
   EXPECT_EQ(take(atspi_accessible_get_description(dialog.get(), nullptr)), "您确定要重置功德吗?");
   EXPECT_TRUE(hasState(dialog, ATSPI_STATE_MODAL));
-  EXPECT_TRUE(spinUntil([&] { return heard_.contains("object:state-changed:focused|重置|1|"); }))
-      << "the focus moves into the dialog";
-  EXPECT_TRUE(find(ATSPI_ROLE_PUSH_BUTTON, "取消"));
+  // Opened through its action, the dialog takes the focus as when Enter opens it: on its first button, the
+  // safe choice, never on the dialog as a whole.
+  EXPECT_TRUE(spinUntil([&] { return focusedNames() == std::vector<std::string>{"取消"}; }))
+      << "focused: " << ::testing::PrintToString(focusedNames());
+  EXPECT_TRUE(spinUntil([&] { return heard_.contains("object:state-changed:focused|取消|1|"); }));
+  EXPECT_FALSE(heard_.contains("object:state-changed:focused|重置|1|"));
   EXPECT_TRUE(find(ATSPI_ROLE_PUSH_BUTTON, "确定"));
   EXPECT_FALSE(find(ATSPI_ROLE_PUSH_BUTTON, "关于"))
       << "the screen beneath is hidden while the dialog is open";
