@@ -6,8 +6,9 @@
 //    waiter, and the next call loads again;
 //  - the load: the file "preferences.json" in the application data directory (PathProvider), read once
 //    per process; members named kPreferenceKeyPrefix + key are the entries; a top-level null member, text
-//    that is not UTF-8 or not JSON, or a file that is unreadable or not a regular file fails it; no file,
-//    an empty file or JSON that is not an object is an empty store;
+//    that is not UTF-8 or not JSON, or a file that is unreadable, not a regular file or larger than
+//    kMaxPreferencesFileBytes fails it; no file, an empty file or JSON that is not an object is an empty
+//    store;
 //  - reads from memory only: the value, nothing when absent, or a type error;
 //  - writes, increments and erase change memory before returning; each change is then applied to what
 //    the file holds at that moment (another running instance may have changed it) and the file is

@@ -99,8 +99,14 @@ PreferencesDisk::Stamp stampOf(const struct stat& status) {
 }
 
 // Into `bytes`, sized as fstat gave and grown only when the file grew meanwhile: a large file is never
-// held twice while it is read.
+// held twice while it is read. A file beyond kMaxPreferencesFileBytes, as reported or as read, is refused
+// before its bytes are asked for: a sparse file may claim any size.
 tk::Result<void> readAll(int fd, const fs::path& file, off_t size_hint, std::string& bytes) {
+  const auto tooLarge = [&file] {
+    return tk::Error{"cannot read " + file.string() + ": larger than the " +
+                     std::to_string(kMaxPreferencesFileBytes >> 20) + " MiB a preferences file may hold"};
+  };
+  if (size_hint > static_cast<off_t>(kMaxPreferencesFileBytes)) return tooLarge();
   bytes.assign(static_cast<std::size_t>(std::max<off_t>(size_hint, 0)), '\0');
   std::size_t got = 0;
   for (;;) {
@@ -111,7 +117,8 @@ tk::Result<void> readAll(int fd, const fs::path& file, off_t size_hint, std::str
       if (more < 0 && errno == EINTR) continue;
       if (more < 0) return systemError("cannot read", file, errno);
       if (more == 0) return tk::Unit{};
-      bytes.resize(std::max<std::size_t>(bytes.size() * 2, 65536));
+      if (got == kMaxPreferencesFileBytes) return tooLarge();
+      bytes.resize(std::min(std::max<std::size_t>(bytes.size() * 2, 65536), kMaxPreferencesFileBytes));
       bytes[got++] = probe;
       continue;
     }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -18,6 +19,10 @@
 #include "toolkit/async/future.h"
 
 namespace tokbell {
+
+// The largest preferences file read, a million times what the program writes itself. A larger one (a sparse
+// file may claim any size) fails the read and is left as it is.
+inline constexpr std::size_t kMaxPreferencesFileBytes = std::size_t{256} << 20;
 
 class PreferencesDisk {
  public:
