@@ -30,7 +30,7 @@ test_packages=(
   # displays, a sound server, input, screenshots, TLS, leak check, desktop files, the package's lintian check
   xvfb weston pulseaudio xdotool x11-utils imagemagick openssl ca-certificates python3 valgrind
   desktop-file-utils appstream binutils lintian
-  libx11-dev libxtst-dev libxdamage-dev libxfixes-dev
+  libx11-dev libxtst-dev libxdamage-dev libxfixes-dev libxi-dev
   # test: the accessibility bus and a client that reads it
   dbus at-spi2-core libatspi2.0-dev
   # test: sound heard at a private server's monitor, on PulseAudio and on PipeWire as Debian's desktops run it

@@ -13,9 +13,12 @@ bus and a private PulseAudio server with a null sink, in interleaved order withi
 For each program and run: time from exec to the first frame that shows the body's red (taken from the X
 server's damage events), peak resident memory after five presses on the woodblock, CPU in an idle period,
 and CPU per press above the steady state after a first press (which starts the looping chant, so the chant's
-playback is not counted as the presses' work), in all and on the main thread alone; for tokbell also frames per
-bounce (one offset line per frame drawn while it bounces). Prints every run, then medians with spreads and tokbell's ratio to each baseline. Prints figures;
-never fails on them.
+playback is not counted as the presses' work), in all and on the main thread alone; for the two programs that
+bounce the woodblock, tokbell and the plain widgets, also the frames per bounce and the time from the press to
+the bounce's last frame. A frame is a drawing request that damaged the program's window, as the X server
+reports it through its damage extension; a press is when the server took it (an XInput 2 raw event); a
+bounce is the run of frames a press starts, until the window stays still for a while. Prints every run, then medians with spreads and tokbell's ratio to each baseline.
+Prints figures; never fails on them.
 """
 import argparse
 import os
@@ -25,27 +28,28 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 ASSETS = os.path.join(REPO, "assets")
 BRAND_RED = "842029"
-BOUNCE_END = "触发了。。。。"
 PRESSES = 5
 PRESS_GAP = 1.2  # seconds: a bounce and its knock are long over by the next press
 PRESS_AT = (640, 380)  # inside the 100x100 woodblock in the middle of the body, for tokbell and the plain screen
+BOUNCE_QUIET = 0.25  # seconds without a frame that end a bounce: many frame periods, far below PRESS_GAP
 
 
 def build(workdir):
-    """Compiles the baselines and the first-pixel watcher with the system's libraries."""
+    """Compiles the baselines and the frame watcher with the system's libraries."""
     def flags(*modules):
         return subprocess.run(["pkg-config", "--cflags", "--libs", *modules], check=True, capture_output=True,
                               text=True).stdout.split()
     built = {}
     for name, modules in [("bare_window", ["gtk+-3.0"]), ("picture_text_window", ["gtk+-3.0", "librsvg-2.0"]),
                           ("plain_widgets_home", ["gtk+-3.0", "gstreamer-1.0"]), ("application_floor", ["gtk+-3.0"]),
-                          ("first_pixel_watch", ["x11", "xdamage"])]:
+                          ("frame_watch", ["x11", "xdamage", "xi"])]:
         built[name] = os.path.join(workdir, name)
         subprocess.run(["cc", "-O2", os.path.join(HERE, name + ".c"), "-o", built[name]] + flags(*modules),
                        check=True)
@@ -60,6 +64,69 @@ def read_line(stream, limit):
     import select
     ready, _, _ = select.select([stream], [], [], limit)
     return stream.readline().decode().strip() if ready else None
+
+
+class FrameWatch:
+    """The frame watcher of one run: when the window first showed the body's red, and when each later frame
+    and each press reached the X server, on the clock of time.monotonic_ns()."""
+
+    def __init__(self, tool, env):
+        # The body's bottom left is red from the first complete frame of every program.
+        self.process = subprocess.Popen([tool, "2", "-3", BRAND_RED], env=env, stdout=subprocess.PIPE)
+        if read_line(self.process.stdout, 30) != "ready":
+            self.process.kill()
+            sys.exit("process_bench: the frame watcher did not start")
+        self.first = None
+        self.frames = []
+        self.presses = []
+        self.changed = threading.Condition()
+        self.reader = threading.Thread(target=self.read, daemon=True)
+        self.reader.start()
+
+    def read(self):
+        for line in self.process.stdout:
+            fields = line.decode().split()
+            with self.changed:
+                if fields[0] == "first":
+                    self.first = (int(fields[1]), fields[2])
+                elif fields[0] == "frame":
+                    self.frames.append(int(fields[1]))
+                elif fields[0] == "press":
+                    self.presses.append(int(fields[1]))
+                self.changed.notify_all()
+
+    def first_frame(self, limit):
+        """(time, window id) of the first red frame, or None once `limit` seconds passed."""
+        with self.changed:
+            self.changed.wait_for(lambda: self.first is not None, limit)
+            return self.first
+
+    def press_count(self):
+        with self.changed:
+            return len(self.presses)
+
+    def press(self, index, limit):
+        """When the server took press number `index` (from 0), or None once `limit` seconds passed."""
+        with self.changed:
+            self.changed.wait_for(lambda: len(self.presses) > index, limit)
+            return self.presses[index] if len(self.presses) > index else None
+
+    def bounce(self, pressed):
+        """The frames of the bounce a press at `pressed` started: its first frame before the next press, and the
+        frames after it until the first pause of BOUNCE_QUIET."""
+        with self.changed:
+            frames = [at for at in self.frames if pressed <= at < pressed + PRESS_GAP * 1e9]
+        bounce = []
+        for at in frames:
+            if bounce and at - bounce[-1] > BOUNCE_QUIET * 1e9:
+                break
+            bounce.append(at)
+        return bounce
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
+        self.reader.join()
 
 
 def start_xvfb():
@@ -149,23 +216,17 @@ def measure(name, command, tools, environment, seconds, presses):
     runtime = os.path.join(home, "runtime")
     os.makedirs(runtime, mode=0o700)
     env = dict(environment, XDG_DATA_HOME=os.path.join(home, "data"), XDG_RUNTIME_DIR=runtime)
-    output_path = os.path.join(home, "stdout")
-    # The body's bottom left is red from the first complete frame of every program.
-    watcher = subprocess.Popen([tools["first_pixel_watch"], "2", "-3", BRAND_RED], env=env, stdout=subprocess.PIPE)
-    if read_line(watcher.stdout, 30) != "ready":
-        watcher.kill()
-        sys.exit("process_bench: the first-pixel watcher did not start")
-    with open(output_path, "w") as output:
-        started = time.monotonic_ns()
-        process = subprocess.Popen(command, env=env, stdout=output, stderr=subprocess.DEVNULL)
+    watcher = FrameWatch(tools["frame_watch"], env)
+    started = time.monotonic_ns()
+    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     result = {"name": name}
     try:
-        seen = read_line(watcher.stdout, 60)
+        seen = watcher.first_frame(60)
         if not seen:
             print(f"  {name}: no red frame within 60 s", file=sys.stderr)
             return None
-        at, window = seen.split()
-        result["startup_ms"] = (int(at) - started) / 1e6
+        at, window = seen
+        result["startup_ms"] = (at - started) / 1e6
         time.sleep(1)  # start-up work after the first frame (sounds, icon) settles
         before = cpu_seconds(process.pid)
         time.sleep(seconds)
@@ -174,9 +235,13 @@ def measure(name, command, tools, environment, seconds, presses):
 
         if presses:
             def press():
+                """When the X server took the press, or None when it never told."""
+                index = watcher.press_count()
                 subprocess.run(["xdotool", "mousemove", "--window", window, str(PRESS_AT[0]), str(PRESS_AT[1]),
                                 "click", "1"], env=env, check=True)
+                pressed = watcher.press(index, 10)
                 time.sleep(PRESS_GAP)
+                return pressed
 
             press()  # starts the chant, which then plays on
             before = cpu_seconds(process.pid)
@@ -185,28 +250,26 @@ def measure(name, command, tools, environment, seconds, presses):
             playing_rate = (cpu_seconds(process.pid) - before) / seconds
             main_playing_rate = (cpu_seconds(process.pid, True) - main_before) / seconds
             result["playing_cpu_pct"] = 100 * playing_rate
-            printed_before = open(output_path).read().splitlines()
             before = cpu_seconds(process.pid)
             main_before = cpu_seconds(process.pid, True)
             began = time.monotonic()
-            for _ in range(PRESSES - 1):
-                press()
+            pressed = [press() for _ in range(PRESSES - 1)]
             took = time.monotonic() - began
             spent = cpu_seconds(process.pid) - before - playing_rate * took
             main_spent = cpu_seconds(process.pid, True) - main_before - main_playing_rate * took
             result["cpu_per_press_ms"] = 1000 * spent / (PRESSES - 1)
             result["main_cpu_per_press_ms"] = 1000 * main_spent / (PRESSES - 1)
-            printed = open(output_path).read().splitlines()[len(printed_before):]
-            bounces = printed.count(BOUNCE_END)
+            bounces = [(at, watcher.bounce(at)) for at in pressed if at is not None]
+            bounces = [(at, frames) for at, frames in bounces if frames]
             if bounces:
-                result["frames_per_bounce"] = (len(printed) - bounces) / bounces
-                result["bounces_per_press"] = bounces / (PRESSES - 1)
+                result["frames_per_bounce"] = statistics.mean(len(frames) for _, frames in bounces)
+                result["bounce_ms"] = statistics.mean((frames[-1] - at) / 1e6 for at, frames in bounces)
+                result["bounces_per_press"] = len(bounces) / (PRESSES - 1)
         result["peak_rss_mib"] = peak_rss_mib(process.pid)
         return result
     finally:
         stop(process)
-        watcher.kill()
-        watcher.wait()
+        watcher.stop()
         shutil.rmtree(home, ignore_errors=True)
 
 
@@ -262,6 +325,7 @@ def main():
                               f" (main thread {measured['main_cpu_per_press_ms']:6.2f} ms)")
                 if "frames_per_bounce" in measured:
                     extra += (f"  frames/bounce {measured['frames_per_bounce']:4.1f}"
+                              f" over {measured['bounce_ms']:5.1f} ms"
                               f"  bounces/press {measured['bounces_per_press']:3.1f}")
                 print(f"run {run + 1} {name:14} start {measured['startup_ms']:7.1f} ms  rss "
                       f"{measured['peak_rss_mib']:6.1f} MiB  idle {measured['idle_cpu_pct']:5.2f} %{extra}",
@@ -273,7 +337,8 @@ def main():
                 ("CPU after the first press, % of a core", "playing_cpu_pct"),
                 ("CPU per later press, ms", "cpu_per_press_ms"),
                 ("  of it the main thread, ms", "main_cpu_per_press_ms"),
-                ("frames per bounce", "frames_per_bounce")]
+                ("frames per bounce", "frames_per_bounce"),
+                ("press -> bounce's last frame, ms", "bounce_ms")]
         names = [name for name, _, _ in programs]
         print(f"{'':36}" + "".join(f"{name:>24}" for name in names))
         for label, key in rows:
