@@ -40,6 +40,8 @@ test_packages=(
   orca python3-pyatspi speech-dispatcher speech-dispatcher-espeak-ng espeak-ng libao4 openbox procps
   # test: the preference store's flushes seen as system calls, and its permission cases as nobody
   strace util-linux
+  # test: a network of a test's own, where the update endpoint's host is loopback (unshare, nsenter, ip)
+  iproute2
   # the format and clang-tidy checks of scripts/test.sh
   clang-format clang-tidy
 )
