@@ -1,4 +1,4 @@
-#!/ usr / bin / env python3
+#!/usr/bin/env python3
 """An HTTPS server for the network tests: answers each path with a scripted response.
 
 Usage: scripted_https_server.py --cert C --key K --routes R --log L [--handshake-delay S] [--plain]
@@ -62,15 +62,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         path, _, _ = self.path.partition("?")
         route = server.routes.get(path)
         if route is None:
-            route = self.redirect_route(path) or {
-  "status" : 404, "headers" : [[ "Content-Type", "text/plain" ]], "body" : "no such route"}
+            route = self.redirect_route(path) or {"status": 404, "headers": [["Content-Type", "text/plain"]],
+                                                    "body": "no such route"}
         try:
             self.answer(route)
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
             self.close_connection = True
 
     def redirect_route(self, path):
-#"/<name>/<n>" where "/<name>" has a redirect_chain : n hops left before the target.
+        # "/<name>/<n>" where "/<name>" has a redirect_chain: n hops left before the target.
         base, _, hops = path.rpartition("/")
         chain = self.server.routes.get(base, {})
         if "redirect_chain" not in chain or not hops.isdigit():
@@ -89,8 +89,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def answer(self, route):
         if "redirect_chain" in route:
             location = "%s/%d" % (self.path, route["redirect_chain"] - 1)
-            route = {
-  "status" : 301, "headers" : [[ "Location", location ]], "body" : ""}
+            route = {"status": 301, "headers": [["Location", location]], "body": ""}
         if "body_hex" in route:
             body = bytes.fromhex(route["body_hex"])
         elif "body_parts" in route:
@@ -154,7 +153,7 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
                 self.tls.set_ciphers("DEFAULT:@SECLEVEL=0")
 
     def finish_request(self, request, client_address):
-#The handshake runs in the connection's own thread, so a slow or refused one holds up nobody else.
+        # The handshake runs in the connection's own thread, so a slow or refused one holds up nobody else.
         time.sleep(self.handshake_delay)
         if self.tls is None:
             super().finish_request(request, client_address)
