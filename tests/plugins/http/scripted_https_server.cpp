@@ -12,12 +12,17 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "plugins/http/library/curl_handles.h"
 #include "tests/support/command.h"
 
 namespace tokbell::testing {
 
-Certificate makeCertificate(const std::filesystem::path& folder, const std::string& name) {
+Certificate makeCertificate(const std::filesystem::path& folder, const std::string& name,
+                            const std::string& host) {
   Certificate made{folder / (name + ".crt"), folder / (name + ".key")};
+  in6_addr address{};
+  const bool numeric =
+      inet_pton(AF_INET, host.c_str(), &address) == 1 || inet_pton(AF_INET6, host.c_str(), &address) == 1;
   const std::vector<std::string> command{"openssl",
                                          "req",
                                          "-x509",
@@ -29,9 +34,9 @@ Certificate makeCertificate(const std::filesystem::path& folder, const std::stri
                                          "-days",
                                          "2",
                                          "-subj",
-                                         "/CN=127.0.0.1",
+                                         "/CN=" + host,
                                          "-addext",
-                                         "subjectAltName=IP:127.0.0.1",
+                                         std::string("subjectAltName=") + (numeric ? "IP:" : "DNS:") + host,
                                          "-keyout",
                                          made.key.string(),
                                          "-out",
@@ -41,14 +46,26 @@ Certificate makeCertificate(const std::filesystem::path& folder, const std::stri
   return made;
 }
 
+std::filesystem::path systemTrustFile() {
+  const tokbell::CurlApi* curl = tokbell::curlApi();
+  const tokbell::CurlEasy easy(curl ? curl->easy_init() : nullptr);
+  char* file = nullptr;
+  if (!easy || curl->easy_getinfo(easy.get(), CURLINFO_CAINFO, &file) != CURLE_OK || file == nullptr)
+    throw std::runtime_error("libcurl names no trust store file");
+  return file;
+}
+
 namespace {
 
-// Starts the script with `arguments` and waits until it listens; gives the process and its port.
-std::pair<std::unique_ptr<tbtest::ChildProcess>, int> startScript(const std::filesystem::path& folder,
-                                                                  std::vector<std::string> arguments) {
+// Starts the script with `arguments` (inside `network`, if any) and waits until it listens; gives the process
+// and its port.
+std::pair<std::unique_ptr<tbtest::ChildProcess>, int> startScript(
+    const std::filesystem::path& folder, std::vector<std::string> arguments,
+    const tbtest::PrivateNetwork* network = nullptr) {
   tbtest::ChildProcess::Options child;
   child.argv = {"python3", std::string(TOKBELL_NET_TEST_DIR) + "/scripted_https_server.py"};
   child.argv.insert(child.argv.end(), arguments.begin(), arguments.end());
+  if (network) child.argv = network->inside(child.argv);
   child.output_dir = folder;
   // Servers may share a folder; their output must not.
   static int started = 0;
@@ -100,7 +117,8 @@ ScriptedHttpsServer::ScriptedHttpsServer(const std::filesystem::path& folder, co
                                      std::to_string(options.handshake_delay_seconds)};
   if (!options.tls) arguments.push_back("--plain");
   if (options.newest_tls) arguments.insert(arguments.end(), {"--newest-tls", options.newest_tls});
-  std::tie(process_, port_) = startScript(folder, std::move(arguments));
+  if (options.port != 0) arguments.insert(arguments.end(), {"--port", std::to_string(options.port)});
+  std::tie(process_, port_) = startScript(folder, std::move(arguments), options.network);
 }
 
 std::string ScriptedHttpsServer::url(const std::string& path) const {

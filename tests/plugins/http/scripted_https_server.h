@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/child_process.h"
+#include "tests/support/private_network.h"
 
 namespace tokbell::testing {
 
@@ -23,8 +24,14 @@ struct Certificate {
   std::filesystem::path key;
 };
 
-// A self-signed certificate for 127.0.0.1, made with openssl into `folder` under `name`.
-Certificate makeCertificate(const std::filesystem::path& folder, const std::string& name);
+// A self-signed certificate for `host` (an IP address or a name), made with openssl into `folder` under
+// `name`.
+Certificate makeCertificate(const std::filesystem::path& folder, const std::string& name,
+                            const std::string& host = "127.0.0.1");
+
+// The file of trusted certificates that libcurl, as the program opens it, reads by default: the system's
+// trust store.
+std::filesystem::path systemTrustFile();
 
 class ScriptedHttpsServer {
  public:
@@ -34,6 +41,9 @@ class ScriptedHttpsServer {
     bool tls = true;  // false: plain http, for the cleartext end of a redirect
     // The newest TLS version spoken ("TLSv1", "TLSv1_1", ...), older ones allowed; null: the usual ones.
     const char* newest_tls = nullptr;
+    int port = 0;  // 0: a free one
+    // Where the server runs: the test's own network (null), or a private one, where it may take any port.
+    const tbtest::PrivateNetwork* network = nullptr;
   };
 
   // Starts the server and waits until it listens; `folder` holds its routes, request log and output.

@@ -2,10 +2,10 @@
 """An HTTPS server for the network tests: answers each path with a scripted response.
 
 Usage: scripted_https_server.py --cert C --key K --routes R --log L [--handshake-delay S] [--plain]
-                                [--newest-tls TLSv1|TLSv1_1|TLSv1_2|TLSv1_3]
+                                [--newest-tls TLSv1|TLSv1_1|TLSv1_2|TLSv1_3] [--port N]
        scripted_https_server.py --stalled-proxy --log L
 
-Binds 127.0.0.1 on a free port and prints "port N" once it listens. The routes file is a JSON object that
+Binds 127.0.0.1 on a free port (or on --port) and prints "port N" once it listens. The routes file is a JSON object that
 maps a path to a response (with --plain the same, over http without TLS; with --newest-tls, over TLS of that
 version or any older one the process's OpenSSL policy allows):
   status           status code (default 200)
@@ -137,7 +137,7 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
 
     def __init__(self, args):
-        super().__init__(("127.0.0.1", 0), Handler)
+        super().__init__(("127.0.0.1", args.port), Handler)
         with open(args.routes, encoding="utf-8") as routes:
             self.routes = json.load(routes)
         self.log_path = args.log
@@ -204,6 +204,7 @@ def main():
     parser.add_argument("--handshake-delay", type=float, default=0)
     parser.add_argument("--plain", action="store_true")
     parser.add_argument("--newest-tls")
+    parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--stalled-proxy", action="store_true")
     args = parser.parse_args()
     server = StalledProxy(args) if args.stalled_proxy else Server(args)
