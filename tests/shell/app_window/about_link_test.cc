@@ -1,15 +1,17 @@
 // The real window on the about screen: a press on "产品官网" reaches the desktop's default browser (here a
-// recorder script that a temporary desktop registers for https addresses), links show the hand, the window
-// carries the bundle's icon in a desktop whose icon theme does not know the application, no SVG library is
-// mapped for any of it, and visits whose update check stalls leave nothing behind once they are closed.
+// recorder), links show the hand, the window carries the bundle's icon in a desktop whose icon theme does not
+// know the application, no SVG library is mapped for any of it, and visits whose update check stalls leave
+// nothing behind once they are closed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
+#include <string>
+#include <vector>
 
 #include <X11/keysym.h>
 
 #include "tests/plugins/http/scripted_https_server.h"
+#include "tests/shell/support/recording_browser.h"
 #include "tests/shell/support/tokbell_launch.h"
 #include "tests/shell/support/x_connection.h"
 #include "tests/support/process_usage.h"
@@ -35,30 +37,11 @@ class AboutLinkTest : public ::testing::Test {
     ASSERT_TRUE(xvfb_.started()) << "the test needs its own X server: " << xvfb_.error();
     ASSERT_TRUE(x_.connected());
 
-    // The recorder is the user's own default, in the data home's applications folder.
-    const auto applications = home_.dataHome() / "applications";
-    for (const auto& folder :
-         {applications, desktop_ / "config", desktop_ / "system-data", desktop_ / "system-config"})
-      std::filesystem::create_directories(folder);
-    const auto script = desktop_ / "record-address";
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" << opened_.string() << "\"\n";
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    std::ofstream(applications / "tokbell-recorder.desktop")
-        << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=\"" << script.string()
-        << "\" %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\nNoDisplay=true\n";
-    std::ofstream(desktop_ / "config/mimeapps.list")
-        << "[Default Applications]\nx-scheme-handler/https=tokbell-recorder.desktop\n"
-           "x-scheme-handler/http=tokbell-recorder.desktop\n";
-
     Environment environment = x11Environment(home_, xvfb_);
-    environment.set("XDG_DATA_DIRS", (desktop_ / "system-data").string())
-        .set("XDG_CONFIG_HOME", (desktop_ / "config").string())
-        .set("XDG_CONFIG_DIRS", (desktop_ / "system-config").string())
-        .set("XDG_CURRENT_DESKTOP", "tokbell-test")
-        // The visit's update check goes to a proxy on loopback instead of the network, where its TLS
-        // handshake is never answered.
-        .set("https_proxy", proxy_.url())
-        .set("HTTPS_PROXY", proxy_.url());
+    browser_.configure(environment);
+    // The visit's update check goes to a proxy on loopback instead of the network, where its TLS handshake
+    // is never answered.
+    environment.set("https_proxy", proxy_.url()).set("HTTPS_PROXY", proxy_.url());
 
     adjust(environment);
     app_ = launch(kTokbell, {}, environment, home_, "tokbell");
@@ -101,8 +84,7 @@ class AboutLinkTest : public ::testing::Test {
   tokbell::testing::StalledProxy proxy_{home_.root()};
   XvfbServer xvfb_;
   XConnection x_{xvfb_.display()};
-  const std::filesystem::path desktop_ = home_.root() / "desktop";
-  const std::filesystem::path opened_ = desktop_ / "opened.txt";
+  RecordingBrowser browser_{home_};
   std::unique_ptr<ChildProcess> app_;
   Window window_ = 0;
   WindowRect rect_{};
@@ -111,13 +93,8 @@ class AboutLinkTest : public ::testing::Test {
 TEST_F(AboutLinkTest, ProductWebsiteOpensInTheDefaultBrowser) {
   openAbout();
   x_.click(rect_.x + kProductItemX, rect_.y + kProductItemY);
-  std::string recorded;
-  EXPECT_TRUE(waitUntil([&] {
-    std::ifstream in(opened_);
-    std::getline(in, recorded);
-    return !recorded.empty();
-  })) << "the default handler never ran";
-  EXPECT_EQ(recorded, tokbell::kProductWebsiteUrl);
+  EXPECT_TRUE(waitUntil([&] { return !browser_.opened().empty(); })) << "the default handler never ran";
+  EXPECT_EQ(browser_.opened(), std::vector<std::string>{tokbell::kProductWebsiteUrl});
   closeAndExpectZero();
 }
 
