@@ -18,6 +18,7 @@ struct _TbViewAccessible {
   TbNodeAccessible* announcer;                   // (owned) the polite live region, the view's last child
   const TbViewAccessibleHost* host;              // (nullable) where requests go
   gpointer view;                                 // (unowned) passed back to host, the accessible's widget
+  gboolean said_showing;                         // SHOWING as last told to assistive technologies
 };
 
 static void tb_view_accessible_component_init(AtkComponentIface* iface);
@@ -82,10 +83,36 @@ void contents_read(TbViewAccessible* self) {
 
 }  // namespace
 
+// Whether the view shows now, as its state set says.
+static gboolean tb_view_accessible_is_showing(AtkObject* object) {
+  AtkStateSet* set = atk_object_ref_state_set(object);
+  const gboolean showing = atk_state_set_contains_state(set, ATK_STATE_SHOWING);
+  g_object_unref(set);
+  return showing;
+}
+
+// Signal handler for AtkObject::state-change::showing, whoever emits it (GTK does on map and unmap).
+static void showing_said_cb(AtkObject* object, gchar*, gboolean showing, gpointer) {
+  TB_VIEW_ACCESSIBLE(object)->said_showing = showing;
+}
+
+// Signal handler for GtkWidget::size-allocate. The view only counts as showing once it has a size, which it
+// gets after it was mapped, and GTK says nothing then: a reader that read the view's states in between (the
+// shell puts it into a window already on screen) would keep taking it for hidden, and its flat review would
+// find nothing inside.
+static void size_allocate_cb(GtkWidget*, GdkRectangle*, gpointer object) {
+  const gboolean showing = tb_view_accessible_is_showing(ATK_OBJECT(object));
+  if (showing != TB_VIEW_ACCESSIBLE(object)->said_showing)
+    atk_object_notify_state_change(ATK_OBJECT(object), ATK_STATE_SHOWING, showing);
+}
+
 // Implements AtkObject::initialize.
 static void tb_view_accessible_initialize(AtkObject* object, gpointer data) {
   ATK_OBJECT_CLASS(tb_view_accessible_parent_class)->initialize(object, data);
   atk_object_set_role(object, ATK_ROLE_PANEL);
+  TB_VIEW_ACCESSIBLE(object)->said_showing = tb_view_accessible_is_showing(object);
+  g_signal_connect(object, "state-change::showing", G_CALLBACK(showing_said_cb), nullptr);
+  g_signal_connect_object(data, "size-allocate", G_CALLBACK(size_allocate_cb), object, G_CONNECT_AFTER);
 }
 
 // Implements AtkObject::get_n_children: the nodes, then the announcer.

@@ -233,5 +233,29 @@ TEST_F(ViewTest, PutsTheLibrarysCursorOnTheViewsWindow) {
   EXPECT_EQ(gdk_window_get_cursor(window), nullptr);
 }
 
+// Checks that the view's accessible says when its size makes it start or stop showing. GTK says so on map and
+// unmap only, while a view counts as showing once it has a size, which comes after the map: a screen reader
+// that read its states in between took it for hidden ever after, and its flat review found nothing. Here the
+// view is given the size it has before its first allocation, then its own back.
+TEST_F(ViewTest, AccessibleSaysWhenItsSizeMakesItShowOrNot) {
+  ASSERT_TRUE(spinUntil([] { return gtk_widget_get_allocated_width(GTK_WIDGET(view_)) > 1; }));
+  AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(view_));
+  ASSERT_NE(accessible, nullptr);
+  std::vector<bool> said;
+  const gulong handler = g_signal_connect(accessible, "state-change::showing",
+                                          G_CALLBACK(+[](AtkObject*, gchar*, gboolean showing, gpointer to) {
+                                            static_cast<std::vector<bool>*>(to)->push_back(showing);
+                                          }),
+                                          &said);
+  GtkAllocation own{};
+  gtk_widget_get_allocation(GTK_WIDGET(view_), &own);
+  // What GTK gives a widget before its first allocation.
+  GtkAllocation none{-1, -1, 1, 1};
+  gtk_widget_size_allocate(GTK_WIDGET(view_), &none);
+  gtk_widget_size_allocate(GTK_WIDGET(view_), &own);
+  g_signal_handler_disconnect(accessible, handler);
+  EXPECT_EQ(said, (std::vector<bool>{false, true}));
+}
+
 }  // namespace
 }  // namespace tbtest
