@@ -1,18 +1,20 @@
 // Tasks cross the C seam as heap-held std::functions, released by the host when done.
 #include "toolkit/host/host_loop.h"
 
+#include <memory>
+
+#include "engine/fence/fenced.h"
 #include "toolkit/host/host.h"
 
 namespace tk {
 
 namespace {
 void runOnce(void* data) {
-  auto* task = static_cast<Task*>(data);
-  (*task)();
-  delete task;
+  const std::unique_ptr<Task> task(static_cast<Task*>(data));
+  tb::fenced("run a task", *task);
 }
 void runRepeated(void* data) {
-  (*static_cast<Task*>(data))();
+  tb::fenced("run a timer", *static_cast<Task*>(data));
 }
 void release(void* data) {
   delete static_cast<Task*>(data);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/codec/method_codec.h"
+#include "engine/fence/fenced.h"
 #include "toolkit/host/host.h"
 
 namespace tk {
@@ -16,12 +17,14 @@ struct PendingCall {
 };
 
 void replyArrived(const uint8_t* bytes, size_t size, void* data) {
-  std::unique_ptr<PendingCall> call(static_cast<PendingCall*>(data));
-  if (!bytes) return call->promise.fail(Error{"no plugin answers channel " + call->channel});
-  auto reply = tb::codec::decodeReply(std::string_view(reinterpret_cast<const char*>(bytes), size));
-  if (!reply) return call->promise.fail(Error{"malformed reply on channel " + call->channel});
-  if (!reply->ok) return call->promise.fail(Error{reply->error});
-  call->promise.resolve(std::move(reply->result));
+  const std::unique_ptr<PendingCall> call(static_cast<PendingCall*>(data));
+  tb::fenced("take a plugin's reply", [&] {
+    if (!bytes) return call->promise.fail(Error{"no plugin answers channel " + call->channel});
+    auto reply = tb::codec::decodeReply(std::string_view(reinterpret_cast<const char*>(bytes), size));
+    if (!reply) return call->promise.fail(Error{"malformed reply on channel " + call->channel});
+    if (!reply->ok) return call->promise.fail(Error{reply->error});
+    call->promise.resolve(std::move(reply->result));
+  });
 }
 
 }  // namespace

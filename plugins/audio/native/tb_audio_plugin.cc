@@ -89,6 +89,8 @@ void handle_call(AudioPlugin& plugin, const tb::codec::MethodCall& call, TbMessa
     if (!path) return fail("setSource needs a path");
     auto file = tokbell::audio::resolveSoundPath(plugin.asset_dir, *path);
     if (!file) return fail("the sound path \"" + *path + "\" leaves the asset bundle");
+    // The player keeps the answer from the start of setSource on, so it, not the fence, gives it.
+    tb::codec::answerLater(response);
     player.setSource(
         *file, [messenger, response](const Outcome& outcome) { send_outcome(messenger, response, outcome); });
     return;
@@ -114,10 +116,12 @@ void handle_call(AudioPlugin& plugin, const tb::codec::MethodCall& call, TbMessa
 // Handler of the channel "tokbell/audio".
 void audio_message_cb(TbMessenger* messenger, GBytes* message, TbMessageResponse* response,
                       gpointer user_data) {
-  auto* plugin = static_cast<AudioPlugin*>(user_data);
-  auto call = tb::codec::takeCall(messenger, message, response, "malformed audio call");
-  if (!call) return;
-  handle_call(*plugin, *call, response);
+  tb::codec::fencedHandler("answer an audio call", messenger, response, [&] {
+    auto* plugin = static_cast<AudioPlugin*>(user_data);
+    auto call = tb::codec::takeCall(messenger, message, response, "malformed audio call");
+    if (!call) return;
+    handle_call(*plugin, *call, response);
+  });
 }
 
 // Releases the plugin when its handler is removed or the messenger goes away.

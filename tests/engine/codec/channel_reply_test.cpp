@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "toolkit/loop/ui_loop.h"
 #include "toolkit/testing/headless_host.h"
 
 namespace {
@@ -59,6 +61,52 @@ TEST(ChannelReply, AnswersEachCallOnce) {
     SCOPED_TRACE(c.sent);
     const auto reply = exchange(host, c.sent);
     ASSERT_TRUE(reply.has_value()) << "the answer decodes as a reply";
+    EXPECT_EQ(reply->ok, c.ok);
+    EXPECT_EQ(reply->ok ? reply->result.dump() : reply->error, c.answer);
+  }
+  tb_messenger_set_message_handler_on_channel(host.messenger(), "test/echo", nullptr, nullptr, nullptr);
+}
+
+// A handler whose body fails the way the method names, behind the handler fence.
+void failing_cb(TbMessenger* messenger, GBytes* message, TbMessageResponse* response, gpointer) {
+  tb::codec::fencedHandler("answer a test call", messenger, response, [&] {
+    const auto call = tb::codec::takeCall(messenger, message, response, "malformed test call");
+    if (!call) return;
+    if (call->method == "answer then throw") tb::codec::sendSuccess(messenger, response, "answered");
+    if (call->method == "hand on then throw") {
+      // Whoever took the call over answers it later, as a player that finished loading would.
+      tk::uiLoop().post([messenger, response] { tb::codec::sendSuccess(messenger, response, "later"); });
+      tb::codec::answerLater(response);
+    }
+    throw std::runtime_error("the body failed");
+  });
+}
+
+// Checks that a handler body that throws leaves one line on standard error and the call answered exactly
+// once: by the fence when the body had not answered, by the body or by whoever it handed the call to
+// otherwise.
+TEST(ChannelReply, AThrowingHandlerLeavesOneLineAndOneAnswer) {
+  tk::testing::HeadlessHost host;
+  tb_messenger_set_message_handler_on_channel(host.messenger(), "test/echo", failing_cb, nullptr, nullptr);
+
+  struct Case {
+    std::string method;
+    bool ok = false;
+    std::string answer;  // the result as JSON, or the error text
+  };
+  const std::vector<Case> cases = {
+      {"throw", false, "cannot answer a test call"},
+      {"answer then throw", true, "\"answered\""},
+      {"hand on then throw", true, "\"later\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    const std::string sent = tb::codec::encodeCall({c.method, nullptr});
+    ::testing::internal::CaptureStderr();
+    const auto reply = exchange(host, sent);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "tokbell: cannot answer a test call: the body failed\n");
+    ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->ok, c.ok);
     EXPECT_EQ(reply->ok ? reply->result.dump() : reply->error, c.answer);
   }

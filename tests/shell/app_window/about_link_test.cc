@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,45 @@ TEST_F(AboutLinkTest, ProductWebsiteOpensInTheDefaultBrowser) {
   x_.click(rect_.x + kProductItemX, rect_.y + kProductItemY);
   EXPECT_TRUE(waitUntil([&] { return !browser_.opened().empty(); })) << "the default handler never ran";
   EXPECT_EQ(browser_.opened(), std::vector<std::string>{tokbell::kProductWebsiteUrl});
+  closeAndExpectZero();
+}
+
+// The program with a probe that makes its first drawing and its link opener's first launch throw.
+class ThrowingAboutLinkTest : public AboutLinkTest {
+ protected:
+  void adjust(Environment& environment) override { environment.set("LD_PRELOAD", TB_THROW_PROBE); }
+};
+
+// Checks that an exception in the library's drawing and one in the link opener's handler each leave one
+// line on standard error and a program that goes on: it shows the about screen, a second press on the link
+// opens it, and closing the window ends the run with 0.
+TEST_F(ThrowingAboutLinkTest, AThrowLeavesOneLineAndALivingProgram) {
+  const std::string drawing = "tokbell: cannot draw a frame: the probe failed a drawing";
+  const std::string launch = "tokbell: cannot answer a link call: the probe failed a launch";
+  ASSERT_TRUE(app_->waitWhileRunning([&] {
+    return app_->standardError().find(drawing) != std::string::npos;
+  })) << app_->standardError();
+  openAbout();
+  x_.click(rect_.x + kProductItemX, rect_.y + kProductItemY);
+  ASSERT_TRUE(app_->waitWhileRunning([&] { return app_->standardError().find(launch) != std::string::npos; }))
+      << app_->standardError();
+  EXPECT_EQ(browser_.opened(), std::vector<std::string>{}) << "the failed launch opened the address";
+
+  x_.click(rect_.x + kProductItemX, rect_.y + kProductItemY);
+  EXPECT_TRUE(waitUntil([&] { return !browser_.opened().empty(); }))
+      << "the second press never reached the default handler";
+  EXPECT_EQ(browser_.opened(), std::vector<std::string>{tokbell::kProductWebsiteUrl});
+
+  // Each throw is one line; the failed answer reaches the library, which reports the link it could not open.
+  std::vector<std::string> thrown;
+  std::istringstream lines(app_->standardError());
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("the probe failed") != std::string::npos) thrown.push_back(line);
+  EXPECT_EQ(thrown, (std::vector<std::string>{drawing, launch}));
+  EXPECT_NE(app_->standardError().find(std::string("tokbell: cannot open ") + tokbell::kProductWebsiteUrl +
+                                       ": cannot answer a link call\n"),
+            std::string::npos)
+      << app_->standardError();
   closeAndExpectZero();
 }
 
