@@ -1,6 +1,8 @@
 // The application class: the command-line hook, activation with its title-bar rule, and dispose.
 #include "shell/my_application.h"
 
+#include <cstdlib>
+
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif
@@ -100,6 +102,13 @@ static void first_frame_painted_cb(GdkFrameClock* clock, gpointer window) {
   set_window_icon(GTK_WINDOW(window));
 }
 
+// Signal handler for TbView::library-failed: a window without its program is no use, so the run ends at
+// once, with one line and the failure status.
+static void library_failed_cb(TbView*, const gchar* reason, gpointer) {
+  g_printerr("tokbell: cannot start the application library: %s\n", reason);
+  exit(EXIT_FAILURE);
+}
+
 // Implements GApplication::activate.
 static void my_application_activate(GApplication* application) {
   MyApplication* self = MY_APPLICATION(application);
@@ -133,6 +142,7 @@ static void my_application_activate(GApplication* application) {
                          g_build_filename(tb_project_get_asset_dir(project), "icons", nullptr), g_free);
 
   TbView* view = tb_view_new(project);
+  g_signal_connect(view, "library-failed", G_CALLBACK(library_failed_cb), nullptr);
   // Becomes the window's minimum size hint, title bar included.
   gtk_widget_set_size_request(GTK_WIDGET(view), tokbell::kMinimumViewWidth, tokbell::kMinimumViewHeight);
   gtk_widget_show(GTK_WIDGET(view));

@@ -2,7 +2,6 @@
 #include "tokbell_engine/tb_view.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "engine/core/tb_plugin_registrar-private.h"
 #include "engine/gtk/tb_application_library.h"
@@ -22,6 +21,9 @@ struct ViewInput {
 
 // Set once a view of this process runs the library: the library and its host are one per process.
 bool library_started_in_process = false;
+
+enum { kLibraryFailedSignal, kSignalCount };
+guint view_signals[kSignalCount];
 
 }  // namespace
 
@@ -200,8 +202,9 @@ static void start_library(TbView* self) {
   std::string error;
   const TbLibraryInterface* library = tb::loadApplicationLibrary(tb::applicationLibraryPath(), &error);
   if (library == nullptr) {
-    g_printerr("tokbell: cannot start the application library: %s\n", error.c_str());
-    exit(EXIT_FAILURE);
+    // What follows is the owner's to decide: the view only stays empty.
+    g_signal_emit(self, view_signals[kLibraryFailedSignal], 0, error.c_str());
+    return;
   }
   library_started_in_process = true;
   self->library = library;
@@ -384,6 +387,10 @@ static void tb_view_class_init(TbViewClass* klass) {
   widget_class->key_release_event = tb_view_key_release_event;
   widget_class->focus_out_event = tb_view_focus_out_event;
   gtk_widget_class_set_accessible_type(widget_class, TB_TYPE_VIEW_ACCESSIBLE);
+
+  view_signals[kLibraryFailedSignal] =
+      g_signal_new("library-failed", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr, nullptr,
+                   nullptr, G_TYPE_NONE, 1, G_TYPE_STRING);
 }
 
 // Asks GDK for the events the library needs and makes the view focusable.

@@ -14,7 +14,11 @@ G_BEGIN_DECLS
 TB_EXPORT G_DECLARE_FINAL_TYPE(TbView, tb_view, TB, VIEW, GtkDrawingArea)
 
 /* Returns: (transfer floating) a view that, once realized in a window, loads lib/libtokbell_core.so beside
- * the executable and runs it with `project`'s settings. The view keeps what it needs of `project`. */
+ * the executable and runs it with `project`'s settings. The view keeps what it needs of `project`.
+ *
+ * Signal "library-failed" (TbView* view, const gchar* reason, gpointer user_data): the library cannot be
+ * started (missing, or lacking its entry points); `reason` is one line naming the file. The view then stays
+ * empty; ending the program is its owner's choice. */
 TB_EXPORT TbView* tb_view_new(TbProject* project);
 
 G_END_DECLS

@@ -1,6 +1,7 @@
 // The run's ends: a failed registration, the window closed, a second start, a bundle without its library.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/shell/window/shell_window_fixture.h"
@@ -79,21 +80,39 @@ TEST_F(LifecycleTest, TwoStartsOpenTwoWindows) {
   EXPECT_NE(waitForLineStartingWith(*second, "draw 1 "), "");
 }
 
-// Checks that a bundle whose lib/ lacks the application library stops with one line naming it.
-TEST_F(LifecycleTest, MissingApplicationLibraryStopsWithOneLine) {
-  TempDir bundle("tokbell-bundle");
-  std::filesystem::copy_file(kTestShell, bundle / "tokbell");
-  std::filesystem::create_directories(bundle / "lib");
-  for (const auto& library : std::filesystem::directory_iterator(kTestBundle / "lib"))
-    if (library.path().filename() != "libtokbell_core.so")
-      std::filesystem::create_symlink(library.path(), bundle.path() / "lib" / library.path().filename());
+// Checks that a bundle whose application library is missing, exports no interface or leaves its entry
+// points empty stops with one line naming the library and the failure status.
+TEST_F(LifecycleTest, AnApplicationLibraryThatCannotStartStopsWithOneLine) {
+  struct Case {
+    const char* name = nullptr;
+    std::filesystem::path core;  // what lib/libtokbell_core.so is, or nothing
+    const char* reason = nullptr;
+  };
+  const Case cases[] = {
+      {"missing", {}, "No such file"},
+      // A library of the bundle that is not the application's.
+      {"without its interface", kTestBundle / "lib/libtokbell_link.so", "does not export"},
+      {"without its entry points", TB_ENTRYLESS_CORE, "leaves entries of its interface table empty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir bundle("tokbell-bundle");
+    std::filesystem::copy_file(kTestShell, bundle / "tokbell");
+    std::filesystem::create_directories(bundle / "lib");
+    for (const auto& library : std::filesystem::directory_iterator(kTestBundle / "lib"))
+      if (library.path().filename() != "libtokbell_core.so")
+        std::filesystem::create_symlink(library.path(), bundle.path() / "lib" / library.path().filename());
+    if (!c.core.empty()) std::filesystem::create_symlink(c.core, bundle.path() / "lib/libtokbell_core.so");
 
-  auto shell = launch(bundle / "tokbell", {}, shellEnvironment(), home_, "tokbell");
-  EXPECT_NE(shell->waitForExit(), 0);
-  const auto errors = nonEmptyLines(shell->standardError());
-  ASSERT_EQ(errors.size(), 1u) << shell->standardError();
-  EXPECT_EQ(errors.front().rfind("tokbell: cannot start the application library: ", 0), 0u) << errors.front();
-  EXPECT_NE(errors.front().find("libtokbell_core.so"), std::string::npos) << errors.front();
+    auto shell = launch(bundle / "tokbell", {}, shellEnvironment(), home_, "tokbell");
+    EXPECT_EQ(shell->waitForExit(), EXIT_FAILURE);
+    const auto errors = nonEmptyLines(shell->standardError());
+    ASSERT_EQ(errors.size(), 1u) << shell->standardError();
+    EXPECT_EQ(errors.front().rfind("tokbell: cannot start the application library: ", 0), 0u)
+        << errors.front();
+    EXPECT_NE(errors.front().find("libtokbell_core.so"), std::string::npos) << errors.front();
+    EXPECT_NE(errors.front().find(c.reason), std::string::npos) << errors.front();
+  }
 }
 
 }  // namespace
