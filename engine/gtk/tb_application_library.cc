@@ -26,7 +26,7 @@ const TbLibraryInterface* loadApplicationLibrary(const std::string& path, std::s
   }
   if (!table->attach || !table->register_services || !table->entry || !table->draw || !table->pointer ||
       !table->key || !table->metrics_changed || !table->semantics_enabled || !table->semantics_action ||
-      !table->semantics_focus) {
+      !table->semantics_focus || !table->prepare_frame) {
     *error = path + " leaves entries of its interface table empty";
     dlclose(handle);
     return nullptr;

@@ -80,8 +80,8 @@ TEST_F(LifecycleTest, TwoStartsOpenTwoWindows) {
   EXPECT_NE(waitForLineStartingWith(*second, "draw 1 "), "");
 }
 
-// Checks that a bundle whose application library is missing, exports no interface or leaves its entry
-// points empty stops with one line naming the library and the failure status.
+// Checks that a bundle whose application library is missing, exports no interface or lacks an entry point
+// stops with one line naming the library and the failure status.
 TEST_F(LifecycleTest, AnApplicationLibraryThatCannotStartStopsWithOneLine) {
   struct Case {
     const char* name = nullptr;
@@ -92,7 +92,7 @@ TEST_F(LifecycleTest, AnApplicationLibraryThatCannotStartStopsWithOneLine) {
       {"missing", {}, "No such file"},
       // A library of the bundle that is not the application's.
       {"without its interface", kTestBundle / "lib/libtokbell_link.so", "does not export"},
-      {"without its entry points", TB_ENTRYLESS_CORE, "leaves entries of its interface table empty"},
+      {"lacking an entry point", TB_ENTRYLESS_CORE, "leaves entries of its interface table empty"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
