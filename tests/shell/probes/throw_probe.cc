@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gio/gio.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -24,6 +25,13 @@ Fn realFunction(const char* name) {
 
 bool drawing_failed = false;
 bool launch_failed = false;
+
+// Only tokbell is probed: what it starts (the browser, GStreamer's plugin scanner) must not inherit the
+// probe, which a sanitized build cannot load into a program without the sanitizer runtime. Runs before any
+// thread does.
+__attribute__((constructor)) void keep_the_probe_to_this_process() {
+  unsetenv("LD_PRELOAD");
+}
 
 }  // namespace
 
