@@ -101,7 +101,10 @@ ClipDecoder::ClipDecoder(const std::string& name, const std::filesystem::path& f
 }
 
 ClipDecoder::~ClipDecoder() {
-  if (bus_watch_) g_source_remove(bus_watch_);
+  if (bus_watch_) {
+    BusRef bus(gst_element_get_bus(pipeline_.get()));
+    gst_bus_remove_watch(bus.get());  // on the context it was added to, which need not be the default one
+  }
   gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
   for (GstBuffer* buffer : decoded_) gst_buffer_unref(buffer);
   if (caps_) gst_caps_unref(caps_);
@@ -166,12 +169,14 @@ ClipCache::FileStamp ClipCache::stampOf(const std::filesystem::path& file) {
 }
 
 ClipRef ClipCache::find(const std::filesystem::path& file, const FileStamp& stamp) const {
+  std::lock_guard lock(mutex_);
   auto found = entries_.find(file);
   if (found == entries_.end() || !(found->second.stamp == stamp)) return nullptr;
   return found->second.clip.lock();
 }
 
 void ClipCache::remember(const std::filesystem::path& file, const FileStamp& stamp, const ClipRef& clip) {
+  std::lock_guard lock(mutex_);
   // Clips nobody plays any more leave no entry behind.
   for (auto entry = entries_.begin(); entry != entries_.end();) {
     entry = entry->second.clip.expired() ? entries_.erase(entry) : std::next(entry);

@@ -41,14 +41,15 @@ class DecodedClip {
 
 using ClipRef = std::shared_ptr<const DecodedClip>;
 
-// Decodes a file into a clip on GStreamer's threads, reporting on the main context.
+// Decodes a file into a clip on GStreamer's threads, reporting on the thread-default main context of the
+// thread that made it.
 class ClipDecoder {
  public:
   // Runs once on the main context: the clip, or null and why the file could not be decoded.
   using Done = std::function<void(ClipRef clip, const std::string& error)>;
 
-  // Starts decoding `file`; `done` runs from the main loop, never inside this call, even when the decoding
-  // cannot start.
+  // Starts decoding `file`; `done` runs from that context's loop, never inside this call, even when the
+  // decoding cannot start.
   ClipDecoder(const std::string& name, const std::filesystem::path& file, Done done);
   ClipDecoder(const ClipDecoder&) = delete;
   ClipDecoder& operator=(const ClipDecoder&) = delete;
@@ -68,7 +69,8 @@ class ClipDecoder {
   std::mutex mutex_;
 };
 
-// The clips decoded from files, found again while the file keeps its identity, size and times.
+// The clips decoded from files, found again while the file keeps its identity, size and times. The players
+// use it from their own threads.
 class ClipCache {
  public:
   // What a file looks like now; a clip is found again only for a file that still looks the same.
@@ -93,7 +95,8 @@ class ClipCache {
     FileStamp stamp;
     std::weak_ptr<const DecodedClip> clip;  // weak: a clip lasts only while some player plays it
   };
-  std::map<std::filesystem::path, Entry> entries_;
+  mutable std::mutex mutex_;
+  std::map<std::filesystem::path, Entry> entries_;  // guarded by mutex_
 };
 
 // An appsrc that plays `clip` from the position of each seek: the clip's buffers are pushed as they are,

@@ -12,8 +12,8 @@
 // them the player seeks back to the start at the end of the stream instead.
 // The pipeline is named after the player id, so debug dumps and tests can tell players apart.
 //
-// Everything here runs on the main thread: the bus is watched on the GLib main context, and GStreamer's
-// streaming threads touch no member of this class.
+// Everything here runs on the player's own thread (PlayerThread): the bus is watched on that thread's main
+// context, and GStreamer's streaming threads touch no member of this class.
 #pragma once
 
 #include <filesystem>

@@ -6,9 +6,15 @@
 namespace tokbell::audio {
 
 void OutputReport::lost(const std::string& why) {
+  std::lock_guard lock(mutex_);
   if (reported_) return;
   reported_ = true;
   std::fprintf(stderr, "tokbell: cannot play sound: %s\n", why.c_str());
+}
+
+void OutputReport::working() {
+  std::lock_guard lock(mutex_);
+  reported_ = false;
 }
 
 }  // namespace tokbell::audio

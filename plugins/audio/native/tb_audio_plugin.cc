@@ -1,4 +1,5 @@
-// The channel handler: decodes each call, finds its player and answers every call exactly once.
+// The channel handler: decodes each call, finds its player and answers every call exactly once. A player's
+// command runs on the player's thread; its answer comes back here, where the messenger is used.
 #include "plugins/audio/native/tb_audio_plugin.h"
 
 #include <gst/gst.h>
@@ -10,15 +11,19 @@
 
 #include "engine/codec/channel_reply.h"
 #include "plugins/audio/audio_protocol.h"
+#include "plugins/audio/native/main_queue.h"
 #include "plugins/audio/native/native_player.h"
+#include "plugins/audio/native/player_thread.h"
 #include "plugins/audio/native/sound_path.h"
 
 namespace {
 
 namespace protocol = tokbell::audio_protocol;
 using nlohmann::json;
+using tokbell::audio::MainQueue;
 using tokbell::audio::NativePlayer;
 using tokbell::audio::Outcome;
+using tokbell::audio::PlayerThread;
 
 struct AudioPlugin {
   TbMessenger* messenger = nullptr;            // (transfer none) owns this plugin through the channel handler
@@ -27,7 +32,18 @@ struct AudioPlugin {
   std::string startup_failure;                 // why GStreamer could not start; every call fails with it
   tokbell::audio::ClipCache clips;             // outlives the players, which hold their clips
   tokbell::audio::OutputReport output_report;  // one line per outage of the output, for all players
-  std::map<std::string, std::unique_ptr<NativePlayer>> players;  // by player id
+  std::shared_ptr<MainQueue> answers = MainQueue::create();      // from the players' threads
+  std::map<std::string, std::unique_ptr<PlayerThread>> players;  // by player id
+
+  AudioPlugin() = default;
+  AudioPlugin(const AudioPlugin&) = delete;
+  AudioPlugin& operator=(const AudioPlugin&) = delete;
+  // The players go first, each answering what it still owes; those answers are sent before the plugin is
+  // gone.
+  ~AudioPlugin() {
+    players.clear();
+    answers->drain();
+  }
 };
 
 // Answers with null on success, or with the failure's reason.
@@ -76,38 +92,72 @@ void handle_call(AudioPlugin& plugin, const tb::codec::MethodCall& call, TbMessa
     const std::string* role_text = string_arg(call.args, protocol::key::kRole);
     auto role = role_text ? protocol::soundRoleFromText(*role_text) : protocol::SoundRole::event;
     if (!role) return fail("create takes a role of event or music");
-    plugin.players.emplace(
-        *id, std::make_unique<NativePlayer>(*id, *latency, *role, plugin.clips, plugin.output_report));
+    plugin.players.emplace(*id, std::make_unique<PlayerThread>(*id, [&plugin, id = *id, latency, role] {
+      return std::make_unique<NativePlayer>(id, *latency, *role, plugin.clips, plugin.output_report);
+    }));
     return send_outcome(messenger, response, Outcome::success());
   }
   auto found = plugin.players.find(*id);
   if (found == plugin.players.end()) return fail("no audio player " + *id);
-  NativePlayer& player = *found->second;
+  PlayerThread& player = *found->second;
+  // Runs `command` on the player's thread and answers with what it gives; the answer is the thread's to
+  // give, not the fence's here.
+  auto answer_with = [&](std::function<json(NativePlayer&, Outcome&)> command) {
+    tb::codec::answerLater(response);
+    player.post(
+        [command = std::move(command), answers = plugin.answers, messenger, response](NativePlayer& native) {
+          Outcome outcome;
+          json result;
+          const bool ran = tb::fenced(
+              "carry out an audio call",
+              [&] {
+                result = command(native, outcome);
+                return true;
+              },
+              false);
+          if (!ran) outcome = Outcome::failure("cannot carry out the audio call");
+          answers->post([messenger, response, outcome = std::move(outcome), result = std::move(result)] {
+            if (outcome.ok()) return tb::codec::sendSuccess(messenger, response, result);
+            tb::codec::sendError(messenger, response, outcome.error);
+          });
+        });
+  };
+  auto answer_outcome = [&](std::function<Outcome(NativePlayer&)> command) {
+    answer_with([command = std::move(command)](NativePlayer& native, Outcome& outcome) {
+      outcome = command(native);
+      return json();
+    });
+  };
 
   if (call.method == protocol::method::kSetSource) {
     const std::string* path = string_arg(call.args, protocol::key::kPath);
     if (!path) return fail("setSource needs a path");
     auto file = tokbell::audio::resolveSoundPath(plugin.asset_dir, *path);
     if (!file) return fail("the sound path \"" + *path + "\" leaves the asset bundle");
-    // The player keeps the answer from the start of setSource on, so it, not the fence, gives it.
+    // The player's thread answers once the sound is ready or has failed, so the fence here does not.
     tb::codec::answerLater(response);
-    player.setSource(
-        *file, [messenger, response](const Outcome& outcome) { send_outcome(messenger, response, outcome); });
+    player.post([file = *file, answers = plugin.answers, messenger, response](NativePlayer& native) {
+      native.setSource(file, [answers, messenger, response](const Outcome& outcome) {
+        answers->post([messenger, response, outcome] { send_outcome(messenger, response, outcome); });
+      });
+    });
     return;
   }
   if (call.method == protocol::method::kSetReleaseMode) {
     const std::string* text = string_arg(call.args, protocol::key::kMode);
     auto mode = text ? protocol::releaseModeFromText(*text) : std::nullopt;
     if (!mode) return fail("setReleaseMode needs a mode: once or loop");
-    return send_outcome(messenger, response, player.setReleaseMode(*mode));
+    return answer_outcome([mode = *mode](NativePlayer& native) { return native.setReleaseMode(mode); });
   }
-  if (call.method == protocol::method::kResume) return send_outcome(messenger, response, player.resume());
-  if (call.method == protocol::method::kStop) return send_outcome(messenger, response, player.stop());
-  if (call.method == protocol::method::kGetState) {
-    return tb::codec::sendSuccess(messenger, response, state_of(player));
-  }
+  if (call.method == protocol::method::kResume)
+    return answer_outcome([](NativePlayer& native) { return native.resume(); });
+  if (call.method == protocol::method::kStop)
+    return answer_outcome([](NativePlayer& native) { return native.stop(); });
+  if (call.method == protocol::method::kGetState)
+    return answer_with([](NativePlayer& native, Outcome&) { return state_of(native); });
   if (call.method == protocol::method::kDispose) {
-    plugin.players.erase(found);  // answers a pending setSource first
+    plugin.players.erase(found);  // the player answers a pending setSource on its way out
+    plugin.answers->drain();
     return send_outcome(messenger, response, Outcome::success());
   }
   fail("unknown audio method " + call.method);
