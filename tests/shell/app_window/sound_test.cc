@@ -5,8 +5,10 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -104,6 +106,12 @@ class SoundWindowTest : public ::testing::Test {
   }
   gint64 tap() { return press(window_->woodblock()); }
   gint64 press(HomeButton button) { return press(window_->button(button)); }
+
+  // How many bounces of the woodblock the program has drawn to their end.
+  std::size_t bounceEnds() const {
+    const auto lines = app_->outputLines();
+    return std::size_t(std::count(lines.begin(), lines.end(), "触发了。。。。"));
+  }
 
   // The sink's time of what the monitor recorded at `recorded`.
   gint64 atSink(gint64 recorded) const { return recorded - monitor_delay_; }
@@ -291,6 +299,39 @@ TEST_P(SoundTest, TheNextTapAfterTheServerCameBackKnocks) {
               double(onset) / kMs);
   EXPECT_LT(onset, 1000 * kMs) << "no knock after the server came back";
   EXPECT_LE(soundComplaints(*app_).size(), 1u) << app_->standardError();
+  EXPECT_TRUE(app_->running());
+}
+
+// Checks that the window goes on answering and drawing while the sound server hangs (it takes connections
+// but answers nothing), whatever the user presses: starting or stopping a stream must not wait for the
+// server on the UI thread. Once the server answers again, the next tap knocks.
+TEST_P(SoundTest, TheWindowAnswersWhileTheServerHangs) {
+  startTokbell(Mantra::inaudible);
+  ASSERT_LT(onsetAfter(tap()), 1000 * kMs);
+  waitFor(300ms);
+  monitor_.reset();  // a client of the server too, and the test's own
+  server_->freeze();
+  const std::pair<const char*, std::function<void()>> presses[] = {
+      {"a tap", [&] { tap(); }},
+      {"sound off", [&] { press(HomeButton::sound); }},
+      {"sound on", [&] { press(HomeButton::sound); }},
+      {"a tap after sound on", [&] { tap(); }},
+      {"another tap", [&] { tap(); }},
+  };
+  for (const auto& [name, act] : presses) {
+    SCOPED_TRACE(name);
+    const std::size_t bounces = bounceEnds();
+    act();
+    // A window that waits for the server answers nothing until the server does.
+    EXPECT_TRUE(x_->answersPing(window_->window(), 5s)) << "the window stopped answering";
+    if (std::string(name).find("tap") != std::string::npos) {
+      EXPECT_TRUE(waitUntil([&] { return bounceEnds() > bounces; })) << "the bounce was not drawn to its end";
+    }
+  }
+  server_->thaw();
+  recordMonitor();
+  waitFor(500ms);
+  EXPECT_LT(onsetAfter(tap()), 1000 * kMs) << "no knock once the server answered again";
   EXPECT_TRUE(app_->running());
 }
 

@@ -20,6 +20,7 @@ class HomeWindow {
  public:
   HomeWindow(XConnection& x, Window window) : x_(x), window_(window) {}
 
+  Window window() const { return window_; }
   WindowRect rect() { return x_.rectOf(window_); }
   // The body: the rows below the top bar, found as the unbroken run of brand-red rows that ends at the
   // bottom of the window's left edge; {-1, -1} while there is none.

@@ -6,6 +6,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 
+#include <thread>
+
 namespace tbtest {
 
 XConnection::XConnection(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
@@ -165,6 +167,36 @@ void XConnection::askToClose(Window window) {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display_, window, False, NoEventMask, &event);
   XSync(display_, False);
+}
+
+bool XConnection::answersPing(Window window, std::chrono::milliseconds limit) {
+  const Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
+  const Atom ping = XInternAtom(display_, "_NET_WM_PING", False);
+  // The answer goes to the root window, to whoever listens for changes of its children.
+  XSelectInput(display_, root(), SubstructureNotifyMask);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = protocols;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(ping);
+  event.xclient.data.l[1] = ++pings_;
+  event.xclient.data.l[2] = static_cast<long>(window);
+  XSendEvent(display_, window, False, NoEventMask, &event);
+  XSync(display_, False);
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    while (XPending(display_) > 0) {
+      XEvent answer{};
+      XNextEvent(display_, &answer);
+      if (answer.type == ClientMessage && answer.xclient.message_type == protocols &&
+          answer.xclient.data.l[0] == static_cast<long>(ping) && answer.xclient.data.l[1] == pings_ &&
+          answer.xclient.data.l[2] == static_cast<long>(window))
+        return true;
+    }
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 StandInWindowManager::StandInWindowManager(const std::string& display, std::optional<std::string> name)

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -62,9 +63,13 @@ class XConnection {
   std::optional<std::pair<int, int>> minimumSize(Window window);
   // What a window manager sends when the user closes a window: WM_DELETE_WINDOW.
   void askToClose(Window window);
+  // Whether the window's program answers a window manager's ping (_NET_WM_PING) within `limit`: how a
+  // desktop tells a window that does not respond.
+  bool answersPing(Window window, std::chrono::milliseconds limit);
 
  private:
   Display* display_ = nullptr;
+  long pings_ = 0;  // sent so far: each ping's number tells its answer from a late one of an earlier ping
 };
 
 // Stands in for a window manager as far as a client can tell which one runs: the EWMH check window on the

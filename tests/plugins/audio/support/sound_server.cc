@@ -3,6 +3,7 @@
 #include "tests/plugins/audio/support/sound_server.h"
 
 #include <glib.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -82,7 +83,19 @@ bool SoundServer::start() {
   return running_;
 }
 
+void SoundServer::freeze() {
+  for (const auto& process : processes_) kill(-process->pid(), SIGSTOP);
+  frozen_ = true;
+}
+
+void SoundServer::thaw() {
+  for (const auto& process : processes_) kill(-process->pid(), SIGCONT);
+  frozen_ = false;
+}
+
 void SoundServer::stop() {
+  // A stopped process would take its SIGTERM only when it goes on.
+  if (frozen_) thaw();
   running_ = false;
   // The last started first: the PulseAudio server goes before the graph it plays to.
   while (!processes_.empty()) {

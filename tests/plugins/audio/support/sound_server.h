@@ -47,6 +47,10 @@ class SoundServer {
   void stop();
   // Starts it again on the same address, with a fresh null sink; false (startError() says why) when not.
   bool start();
+  // Stops the server's processes where they are (SIGSTOP) and lets them go on (SIGCONT): a server that
+  // still takes connections on its socket but answers nothing, as one that hangs does.
+  void freeze();
+  void thaw();
 
  private:
   bool startPulseAudio();
@@ -61,6 +65,7 @@ class SoundServer {
   std::unique_ptr<SessionBus> bus_;                       // PipeWire's session manager needs one
   std::vector<std::unique_ptr<ChildProcess>> processes_;  // in the order started
   bool running_ = false;
+  bool frozen_ = false;
   std::string start_error_;
   bool named_in_environment_ = false;        // this server is the process's PULSE_SERVER
   std::optional<std::string> saved_server_;  // PULSE_SERVER before this server replaced it
