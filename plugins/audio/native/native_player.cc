@@ -88,8 +88,13 @@ PipelineOrError buildFilePipeline(const std::string& name, const OutputRequest& 
 }  // namespace
 
 NativePlayer::NativePlayer(std::string id, audio_protocol::OutputLatency latency,
-                           audio_protocol::SoundRole role, ClipCache& clips, OutputReport& report)
-    : id_(std::move(id)), output_{latency, role, {}}, clips_(clips), report_(report) {}
+                           audio_protocol::SoundRole role, ClipCache& clips, OutputReport& report,
+                           std::function<void()> opened)
+    : id_(std::move(id)),
+      output_{latency, role, {}},
+      clips_(clips),
+      report_(report),
+      opened_(std::move(opened)) {}
 
 NativePlayer::~NativePlayer() {
   finishLoading(Outcome::failure("the player was released"));
@@ -101,7 +106,7 @@ void NativePlayer::setSource(const std::filesystem::path& file, Completion done)
   releasePipeline();
   finishLoading(Outcome::failure("replaced by a newer sound"));
   failure_.clear();
-  wants_playing_ = ended_ = arming_ = segment_armed_ = segments_refused_ = false;
+  wants_playing_ = awaiting_output_ = ended_ = arming_ = segment_armed_ = segments_refused_ = false;
   loading_ = std::move(done);
   output_.media_name = file.filename().string();
 
@@ -155,9 +160,25 @@ Outcome NativePlayer::resume() {
     if (!seekToStart(Flush::yes)) return Outcome::failure("cannot go back to the start of the sound");
     return Outcome::success();
   }
+  if (awaiting_output_) {
+    retryOutput();
+    return Outcome::success();
+  }
   if (wants_playing_ && !ended_) return Outcome::success();
   retried_ = false;
   return start();
+}
+
+void NativePlayer::retryOutput() {
+  if (!awaiting_output_) return;
+  awaiting_output_ = false;
+  retried_ = false;
+  start();
+}
+
+void NativePlayer::awaitOutput() {
+  awaiting_output_ = mode_ == ReleaseMode::loop;
+  wants_playing_ = awaiting_output_;
 }
 
 Outcome NativePlayer::start() {
@@ -172,16 +193,16 @@ Outcome NativePlayer::start() {
     // The output would not open (a sound server that is gone): said once for the whole outage, not on
     // every call, and the next resume tries again.
     report_.lost("the sound output cannot be opened");
-    wants_playing_ = false;
     gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
     idle();
+    awaitOutput();
   }
   return Outcome::success();
 }
 
 Outcome NativePlayer::stop() {
   const bool holds_stream = pipeline_ && prerolled_ && wants_playing_;
-  wants_playing_ = ended_ = false;
+  wants_playing_ = awaiting_output_ = ended_ = false;
   if (holds_stream) idle();  // a sound still being prepared waits at its start once it is ready
   return Outcome::success();
 }
@@ -236,13 +257,14 @@ bool NativePlayer::handleMessage(GstMessage* message) {
 
 void NativePlayer::onOutputError(const std::string& why) {
   report_.lost(why);
-  const bool try_again = wants_playing_ && !ended_ && !retried_;
+  const bool was_playing = wants_playing_ && !ended_;
   // Back to NULL: the next start connects to the server anew.
   gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
   idle_ = true;
   idle();
   wants_playing_ = ended_ = false;
-  if (!try_again) return;
+  if (!was_playing) return;
+  if (retried_) return awaitOutput();
   retried_ = true;
   start();
 }
@@ -256,7 +278,9 @@ void NativePlayer::onPrerolled() {
     if (!wants_playing_) return idle();
     return playPrerolled();
   }
-  if (!arming_ || idle_) return;
+  if (idle_) return;
+  if (!silent_ && opened_) opened_();
+  if (!arming_) return;
   arming_ = false;
   playPrerolled();
 }
@@ -323,7 +347,8 @@ void NativePlayer::releasePipeline() {
   bus_watch_ = 0;
   gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
   pipeline_.reset();
-  prerolled_ = idle_ = silent_ = wants_playing_ = ended_ = arming_ = segment_armed_ = false;
+  prerolled_ = idle_ = silent_ = wants_playing_ = awaiting_output_ = ended_ = arming_ = segment_armed_ =
+      false;
 }
 
 void NativePlayer::finishLoading(const Outcome& outcome) {

@@ -46,9 +46,10 @@ class NativePlayer {
   using Completion = std::function<void(const Outcome&)>;
 
   // `clips` holds the decoded sounds of the plugin's players and `report` says when they cannot be heard;
-  // both outlive the player.
+  // both outlive the player. `opened` runs whenever a play has opened its stream on a real output, which
+  // tells the other players that the output works.
   NativePlayer(std::string id, audio_protocol::OutputLatency latency, audio_protocol::SoundRole role,
-               ClipCache& clips, OutputReport& report);
+               ClipCache& clips, OutputReport& report, std::function<void()> opened);
   NativePlayer(const NativePlayer&) = delete;
   NativePlayer& operator=(const NativePlayer&) = delete;
   // Answers a pending setSource with a failure and releases the pipeline.
@@ -62,6 +63,8 @@ class NativePlayer {
   Outcome resume();
   // Ends the sound and rewinds, so that a resume plays it from the start.
   Outcome stop();
+  // Another player opened the output: a looping sound that an outage cut off plays again.
+  void retryOutput();
 
   audio_protocol::PlaybackState state() const;
   audio_protocol::ReleaseMode releaseMode() const { return mode_; }
@@ -90,6 +93,9 @@ class NativePlayer {
   // The output failed under a sound that plays: closes the output, reopens it for one more try when a play
   // was under way and the last start had not tried already.
   void onOutputError(const std::string& why);
+  // The output cannot be opened for a play that was wanted: a looping sound stays playing as far as its
+  // caller can tell and waits for retryOutput(); a play-once sound is over.
+  void awaitOutput();
   // Keeps `why` for state() and later commands, releases the pipeline and answers a pending setSource.
   void fail(std::string why);
   void releasePipeline();
@@ -101,6 +107,7 @@ class NativePlayer {
   OutputRequest output_;  // what every pipeline of this player asks of its output
   ClipCache& clips_;
   OutputReport& report_;
+  std::function<void()> opened_;
   std::unique_ptr<ClipDecoder> decoder_;  // while the sound of a prompt player is being decoded
   ElementRef pipeline_;                   // null while no sound is set, decoding, or after it failed
   guint bus_watch_ = 0;                   // the bus watch source on the main context
@@ -112,6 +119,7 @@ class NativePlayer {
   bool silent_ = false;            // the output is the fake sink: no server or card was found
   bool retried_ = false;           // the current start has reopened a failed output once
   bool wants_playing_ = false;     // resumed and not stopped since
+  bool awaiting_output_ = false;   // a looping sound waits for the output to come back
   bool ended_ = false;             // a play-once sound reached its end
   bool arming_ = false;            // a looping start waits for its preroll to arm the segment
   bool segment_armed_ = false;     // the current segment ends in a segment-done rather than end-of-stream

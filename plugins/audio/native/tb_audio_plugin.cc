@@ -92,8 +92,17 @@ void handle_call(AudioPlugin& plugin, const tb::codec::MethodCall& call, TbMessa
     const std::string* role_text = string_arg(call.args, protocol::key::kRole);
     auto role = role_text ? protocol::soundRoleFromText(*role_text) : protocol::SoundRole::event;
     if (!role) return fail("create takes a role of event or music");
-    plugin.players.emplace(*id, std::make_unique<PlayerThread>(*id, [&plugin, id = *id, latency, role] {
-      return std::make_unique<NativePlayer>(id, *latency, *role, plugin.clips, plugin.output_report);
+    // A play that opened the output tells the others: a looping sound an outage cut off comes back with
+    // the next sound the user starts, once the server is back.
+    auto opened = [answers = plugin.answers, &plugin] {
+      answers->post([&plugin] {
+        for (auto& entry : plugin.players)
+          entry.second->post([](NativePlayer& other) { other.retryOutput(); });
+      });
+    };
+    plugin.players.emplace(*id, std::make_unique<PlayerThread>(*id, [&plugin, id = *id, latency, role,
+                                                                     opened] {
+      return std::make_unique<NativePlayer>(id, *latency, *role, plugin.clips, plugin.output_report, opened);
     }));
     return send_outcome(messenger, response, Outcome::success());
   }
@@ -149,8 +158,15 @@ void handle_call(AudioPlugin& plugin, const tb::codec::MethodCall& call, TbMessa
     if (!mode) return fail("setReleaseMode needs a mode: once or loop");
     return answer_outcome([mode = *mode](NativePlayer& native) { return native.setReleaseMode(mode); });
   }
-  if (call.method == protocol::method::kResume)
-    return answer_outcome([](NativePlayer& native) { return native.resume(); });
+  if (call.method == protocol::method::kResume) {
+    answer_outcome([](NativePlayer& native) { return native.resume(); });
+    // A start is when the user expects sound: a looping sound that lost the output tries it again then.
+    for (auto& entry : plugin.players) {
+      if (entry.second.get() != &player)
+        entry.second->post([](NativePlayer& native) { native.retryOutput(); });
+    }
+    return;
+  }
   if (call.method == protocol::method::kStop)
     return answer_outcome([](NativePlayer& native) { return native.stop(); });
   if (call.method == protocol::method::kGetState)

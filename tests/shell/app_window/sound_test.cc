@@ -302,6 +302,28 @@ TEST_P(SoundTest, TheNextTapAfterTheServerCameBackKnocks) {
   EXPECT_TRUE(app_->running());
 }
 
+// Checks that a chant the sound server's restart cut off comes back with the next tap after the server is
+// back, without switching sound off and on.
+TEST_P(SoundTest, TheChantComesBackWithTheNextTapAfterARestart) {
+  startTokbell(Mantra::tone);
+  ASSERT_LT(onsetAfter(tap()), 1000 * kMs);
+  waitFor(500ms);
+  monitor_.reset();
+  server_->stop();
+  ASSERT_TRUE(server_->start()) << server_->startError();
+  // Nothing sounds until the user taps: the reference tones are heard alone.
+  recordMonitor();
+  const gint64 tapped = tap();
+  const gint64 onset = onsetAfter(tapped);
+  ASSERT_LT(onset, 1000 * kMs) << "no knock after the server came back";
+  // The knock is over within the first second; the chant goes on after it.
+  const gint64 from = tapped + onset + monitor_delay_;
+  recordUntil(tapped + onset + 3000 * kMs);
+  const auto silence = monitor_->silenceAfter(from, 300ms);
+  EXPECT_FALSE(silence && *silence < from + 3000 * kMs)
+      << "silent " << (*silence - from) / kMs << " ms after the knock: the chant did not come back";
+}
+
 // Checks that the window goes on answering and drawing while the sound server hangs (it takes connections
 // but answers nothing), whatever the user presses: starting or stopping a stream must not wait for the
 // server on the UI thread. Once the server answers again, the next tap knocks.
