@@ -12,16 +12,20 @@
 #include <vector>
 
 #include "plugins/audio/audio_protocol.h"
+#include "plugins/audio/native/audio_sink.h"
 #include "tests/plugins/audio/support/audio_rig.h"
 #include "tests/plugins/audio/support/sink_tap.h"
 #include "tests/plugins/audio/support/sound_server.h"
 #include "tests/plugins/audio/support/test_sounds.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using tbtest::ChildProcess;
+using tbtest::Environment;
 using tbtest::spinUntil;
 using tbtest::TempDir;
 using tbtest::audio::AudioRig;
@@ -625,55 +629,53 @@ TEST_F(AudioPluginTest, ReleasingAnswersALoadInProgress) {
   }
 }
 
-// Checks that an unusable sink description is reported on setSource instead of crashing.
-TEST_F(AudioPluginTest, UnusableSinkIsReported) {
-  rig.reset();
-  rig = std::make_unique<AudioRig>(bundle.path(), std::string("nosuchsinkelement sync=true"));
-  ASSERT_TRUE(answeredOk(rig->callPlayer(method::kCreate, "p")));
-  auto loaded = rig->callPlayer(method::kSetSource, "p", {{key::kPath, "music/short.wav"}});
-  ASSERT_TRUE(loaded.has_value());
-  EXPECT_FALSE(loaded->ok);
-  EXPECT_NE(loaded->error.find("cannot make the sink"), std::string::npos) << loaded->error;
+// What the probe prints when it plays `sounds` (each "<latency>:<path>") three times each on the default
+// output, in a process of its own with `environment`.
+std::vector<std::string> playOnDefaultOutput(const TempDir& bundle, Environment environment,
+                                             const std::vector<std::string>& sounds) {
+  ChildProcess::Options options;
+  options.argv = {TB_AUDIO_DEFAULT_OUTPUT_PROBE, bundle.path().string()};
+  options.argv.insert(options.argv.end(), sounds.begin(), sounds.end());
+  options.environment = std::move(environment);
+  options.output_dir = bundle.path();
+  options.name = "probe";
+  ChildProcess probe(std::move(options));
+  EXPECT_TRUE(probe.started()) << probe.startError();
+  EXPECT_EQ(probe.waitForExit(), 0) << probe.standardError();
+  return probe.outputLines();
 }
 
 // Checks that without a chosen sink the default output plays, again and again, on the sound server for a
-// prompt and for a deeply buffered player alike, and on the fallback fake sink when there is no output.
-TEST_F(AudioPluginTest, DefaultOutputPlaysWithOrWithoutASoundServer) {
+// prompt and for a deeply buffered player alike, and on the fallback fake sink when there is no output;
+// and that a chosen sink that cannot be made is reported on setSource instead of crashing. Each case plays
+// in a process started with its environment: changing it here could race GStreamer's threads.
+TEST(AudioOutputChoiceTest, DefaultOutputPlaysWithOrWithoutASoundServer) {
+  TempDir bundle{"tokbell-audio-output"};
+  sounds::writeAsset(bundle.path(), "music/short.wav", sounds::sineWave(250ms));
+  // Shorter than the prompt output's buffer: it fits in it whole before the output starts.
   sounds::writeAsset(bundle.path(), "music/blip.wav", sounds::sineWave(40ms));
   sounds::writeAsset(bundle.path(), "music/second.wav", sounds::sineWave(1000ms));
-  rig.reset();
-  const char* chosen = g_getenv("TOKBELL_AUDIO_SINK");
-  const std::optional<std::string> saved = chosen ? std::optional<std::string>(chosen) : std::nullopt;
-  g_unsetenv("TOKBELL_AUDIO_SINK");
-  for (bool server_runs : {true, false}) {
-    SCOPED_TRACE(server_runs ? "sound server" : "no output");
-    std::optional<SoundServer> server;
-    if (server_runs) {
-      server.emplace();
-      ASSERT_TRUE(server->running()) << server->startError();
-    } else {
-      g_setenv("PULSE_SERVER", ("unix:" + (bundle.path() / "no-server").string()).c_str(), TRUE);
-      g_setenv("ALSA_CONFIG_PATH", (bundle.path() / "no-alsa.conf").c_str(), TRUE);
-    }
-    rig = std::make_unique<AudioRig>(bundle.path(), std::nullopt);
-    // A sound shorter than the prompt output's buffer fits in it whole before the output starts.
-    for (auto [latency, sound] : {std::pair{"low", "music/short.wav"}, std::pair{"low", "music/blip.wav"},
-                                  std::pair{"high", "music/second.wav"}}) {
-      SCOPED_TRACE(std::string(latency) + " " + sound);
-      const std::string id = std::string("p-") + latency + "-" + sound;
-      ASSERT_TRUE(answeredOk(rig->callPlayer(method::kCreate, id, {{key::kLatency, latency}})));
-      auto loaded = rig->callPlayer(method::kSetSource, id, {{key::kPath, sound}});
-      EXPECT_TRUE(answeredOk(loaded)) << describe(loaded);
-      for (int pass = 1; pass <= 3; ++pass) {
-        EXPECT_TRUE(answeredOk(command(method::kResume, id)));
-        EXPECT_TRUE(rig->waitForState(id, "completed")) << "pass " << pass;
-      }
-    }
-    rig.reset();
-    g_unsetenv("PULSE_SERVER");
-    g_unsetenv("ALSA_CONFIG_PATH");
-  }
-  if (saved) g_setenv("TOKBELL_AUDIO_SINK", saved->c_str(), TRUE);
+  const std::vector<std::string> played{"low:music/short.wav", "low:music/blip.wav", "high:music/second.wav"};
+  const std::vector<std::string> played_three_times{
+      "low:music/short.wav played 3", "low:music/blip.wav played 3", "high:music/second.wav played 3"};
+
+  SoundServer server;
+  ASSERT_TRUE(server.running()) << server.startError();
+  Environment on_server = server.clientEnvironment();
+  on_server.unset(tokbell::audio::kSinkEnvironmentVariable);
+  EXPECT_EQ(playOnDefaultOutput(bundle, on_server, played), played_three_times) << "on the sound server";
+
+  Environment no_output;
+  no_output.unset(tokbell::audio::kSinkEnvironmentVariable)
+      .set("PULSE_SERVER", "unix:" + (bundle.path() / "no-server").string())
+      .set("ALSA_CONFIG_PATH", (bundle.path() / "no-alsa.conf").string());
+  EXPECT_EQ(playOnDefaultOutput(bundle, no_output, played), played_three_times) << "without any output";
+
+  Environment unusable;
+  unusable.set(tokbell::audio::kSinkEnvironmentVariable, "nosuchsinkelement sync=true");
+  const auto refused = playOnDefaultOutput(bundle, unusable, {"low:music/short.wav"});
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].rfind("low:music/short.wav failed: cannot make the sink", 0), 0u) << refused[0];
 }
 
 }  // namespace
