@@ -394,21 +394,24 @@ TEST_P(SoundTest, StreamsSayWhoTheyAre) {
   startTokbell(Mantra::tone);
   ASSERT_LT(onsetAfter(tap()), 1000 * kMs);
   const Environment client = server_->clientEnvironment();
-  std::vector<std::map<std::string, std::string>> streams;
-  // The knock's stream is listed while it plays and while it waits for the next tap.
+  // A knock's stream is there while it sounds, and the sink may open a passing stream of its own to learn
+  // the server's formats ("pulsesink probe"): streams are told apart by their sound's name, and the user
+  // taps again while the knock's was not seen.
+  std::map<std::string, std::map<std::string, std::string>> by_name;
+  int looks = 0;
   ASSERT_TRUE(waitUntil([&] {
-    streams = streamProperties(client);
-    return streams.size() >= 2;
+    for (auto& stream : streamProperties(client)) by_name[stream["media.name"]] = stream;
+    if (!by_name.count("tokbell.mp3") && ++looks % 10 == 0) tap();
+    return by_name.count("tokbell.mp3") && by_name.count("the_great_compassion_mantra.mp3");
   }));
-  std::map<std::string, std::string> by_role;
-  for (auto& stream : streams) {
-    SCOPED_TRACE(stream["media.name"]);
+  for (auto [name, role] :
+       {std::pair{"tokbell.mp3", "event"}, std::pair{"the_great_compassion_mantra.mp3", "music"}}) {
+    SCOPED_TRACE(name);
+    auto& stream = by_name[name];
     EXPECT_EQ(stream["application.name"], "Tokbell");
     EXPECT_EQ(stream["application.icon_name"], "com.quorrel.tokbell");
-    by_role[stream["media.role"]] = stream["media.name"];
+    EXPECT_EQ(stream["media.role"], role);
   }
-  EXPECT_EQ(by_role["event"], "tokbell.mp3");
-  EXPECT_EQ(by_role["music"], "the_great_compassion_mantra.mp3");
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, SoundTest,
