@@ -79,7 +79,7 @@ class AboutPageState : public tk::StateOf<AboutPage> {
               LinkOpener::openLink(kIconAttributionUrl)
                   .reportFailure(std::string("open ") + kIconAttributionUrl);
             },
-            tk::Key("fish-button")));
+            tk::Key("fish-button"), tk::SemanticsRole::link));
     auto bar = tk::make<tk::AppBar>(
         tk::AppBar::Slots{.leading = tk::backButton(tk::kWhite), .title = title, .actions = {fish}});
 
@@ -118,7 +118,7 @@ class AboutPageState : public tk::StateOf<AboutPage> {
                                                tk::Navigator::of(about).pop();
                                              },
                                              tk::Key("upgrade-confirm"))},
-                                         tk::Key(), tk::SemanticsRole::alert));
+                                         tk::Key()));
   }
 
   std::string version_;

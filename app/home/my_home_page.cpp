@@ -128,6 +128,7 @@ void HomePageState::toggleAutoTap() {
 }
 
 void HomePageState::autoTapTick() {
+  countIsNews_ = false;
   setState([&] { control_ = BounceControl::playFromStart; });
   add();
 }
@@ -146,6 +147,7 @@ void HomePageState::showResetDialog() {
 
 void HomePageState::resetCredit() {
   CreditData::remove().reportFailure("reset the merit count");
+  countIsNews_ = true;
   setState([&] { credit_ = 0; });
   tk::Navigator::of(context()).pop();
 }
@@ -162,7 +164,8 @@ tk::WidgetPtr HomePageState::build(tk::BuildContext&) {
       tk::make<tk::Align>(
           tk::Alignment::centerLeft(),
           tk::make<tk::Semantics>(
-              tk::SemanticsProperties(tk::SemanticsRole::label).announcingChanges(),
+              tk::SemanticsProperties(tk::SemanticsRole::label)
+                  .announcingChanges(countIsNews_ ? tk::Announce::onceSettled : tk::Announce::never),
               tk::make<tk::Text>("当前功德: " + std::to_string(credit_),
                                  tk::TextStyle{.size = 16.0, .weight = 700, .color = kMeritColor},
                                  tk::Key("merit"))),
@@ -173,8 +176,13 @@ tk::WidgetPtr HomePageState::build(tk::BuildContext&) {
   // Struck like a percussion instrument: it sounds as the pointer goes down, not on release.
   auto woodblock = tk::make<tk::Semantics>(
       tk::SemanticsProperties(tk::SemanticsRole::button, "木鱼").performing(TB_SEMANTICS_ACTION_TAP),
-      tk::gestureDetector([this] { add(); }, tk::make<WoodblockBounce>(control_), tk::Key("woodblock-tap"),
-                          tk::Focusable::autofocus, tk::TapTrigger::press));
+      tk::gestureDetector(
+          [this] {
+            countIsNews_ = true;
+            add();
+          },
+          tk::make<WoodblockBounce>(control_), tk::Key("woodblock-tap"), tk::Focusable::autofocus,
+          tk::TapTrigger::press));
   auto body = tk::make<tk::ColoredBox>(brandRed, tk::make<tk::Center>(woodblock), tk::Key("home-body"));
 
   auto buttons = tk::make<tk::Row>(

@@ -64,6 +64,9 @@ class HomePageState : public tk::StateOf<MyHomePage> {
   // Another window's changes of what this screen shows, read back as they reach this one.
   PreferenceWatch creditWatch_;
   PreferenceWatch soundWatch_;
+  // A new count is told to a screen reader after the user's own tap or a reset, not as it loads at start;
+  // auto-tap's ticks would speak it every two seconds over everything else.
+  bool countIsNews_ = false;
 
   void loadCredit();
   void takeInSoundSwitch();

@@ -16,7 +16,6 @@ struct _TbNodeAccessible {
   std::vector<TbNodeAccessible*>* children;  // (owned vector, unowned nodes) in reading order
   TbNodeRequestFn request;                   // where grab_focus and do_action go
   gpointer owner;                            // (unowned) passed back to request
-  gboolean live_region;                      // says it is a polite live region
   gboolean defunct;                          // left the tree
 };
 

@@ -36,8 +36,6 @@ AtkRole atk_role_of(TbSemanticsRole role) {
       return ATK_ROLE_IMAGE;
     case TB_SEMANTICS_ROLE_DIALOG:
       return ATK_ROLE_DIALOG;
-    case TB_SEMANTICS_ROLE_ALERT:
-      return ATK_ROLE_ALERT;
     case TB_SEMANTICS_ROLE_STATUS:
       return ATK_ROLE_STATUSBAR;
   }
@@ -135,21 +133,12 @@ static AtkStateSet* tb_node_accessible_ref_state_set(AtkObject* object) {
 // Implements AtkObject::get_attributes.
 static AtkAttributeSet* tb_node_accessible_get_attributes(AtkObject* object) {
   TbNodeAccessible* self = TB_NODE_ACCESSIBLE(object);
-  AtkAttributeSet* attributes = nullptr;
-  auto add = [&](const char* name, const char* value) {
-    auto* attribute = g_new(AtkAttribute, 1);
-    attribute->name = g_strdup(name);
-    attribute->value = g_strdup(value);
-    attributes = g_slist_append(attributes, attribute);
-  };
   // A heading is a screen's title, the top of its outline.
-  if (!self->defunct && self->role == TB_SEMANTICS_ROLE_HEADING) add("level", "1");
-  // The attributes by which screen readers know a live region, as web content marks one.
-  if (self->live_region) {
-    for (const char* name : {"live", "container-live"}) add(name, "polite");
-    for (const char* name : {"atomic", "container-atomic"}) add(name, "true");
-  }
-  return attributes;
+  if (self->defunct || self->role != TB_SEMANTICS_ROLE_HEADING) return nullptr;
+  auto* level = g_new(AtkAttribute, 1);
+  level->name = g_strdup("level");
+  level->value = g_strdup("1");
+  return g_slist_append(nullptr, level);
 }
 
 // Implements GObject::finalize.
@@ -331,10 +320,6 @@ void tb_node_accessible_set_focused(TbNodeAccessible* self, gboolean focused) {
   else
     self->states &= ~TB_SEMANTICS_STATE_FOCUSED;
   atk_object_notify_state_change(ATK_OBJECT(self), ATK_STATE_FOCUSED, focused);
-}
-
-void tb_node_accessible_set_live_region(TbNodeAccessible* self) {
-  self->live_region = TRUE;
 }
 
 void tb_node_accessible_set_parent(TbNodeAccessible* self, AtkObject* parent) {

@@ -35,9 +35,6 @@ void tb_node_accessible_update(TbNodeAccessible* self, const TbSemanticsNode* no
 /* Gives the node the focus or takes it away, and says so. */
 void tb_node_accessible_set_focused(TbNodeAccessible* self, gboolean focused);
 
-/* Marks the node as a polite live region, as web content marks one. */
-void tb_node_accessible_set_live_region(TbNodeAccessible* self);
-
 /* Hangs the node below `parent` (unowned: the owner outlives its nodes' links). */
 void tb_node_accessible_set_parent(TbNodeAccessible* self, AtkObject* parent);
 

@@ -1,21 +1,31 @@
 // Each node of the library's tree is an AtkObject of its own, as web engines expose their rendered tree. The
 // view's accessible owns the nodes by id and keeps their links; a node that leaves the tree turns defunct,
-// since an assistive technology may still hold it.
+// since an assistive technology may still hold it. Nodes of a screen beneath a dialog hang nowhere until
+// they show again, the same objects.
+//
+// The focus is a node's while the view has the keyboard focus: GTK's own notice that the view gained or
+// lost it is told for that node instead, so a reader names the control whenever the window is focused.
 #include "engine/gtk/tb_view_accessible.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
 
 #include "engine/gtk/tb_host_loop.h"
 #include "engine/gtk/tb_node_accessible.h"
+#include "engine/gtk/tb_notification_accessible.h"
 #include "engine/gtk/tb_text_node_accessible.h"
 
 struct _TbViewAccessible {
   GtkWidgetAccessible parent_instance;
   std::map<uint64_t, TbNodeAccessible*>* nodes;  // (owned refs) the tree, by id
   std::vector<TbNodeAccessible*>* roots;         // (owned vector, unowned nodes) the nodes directly below
-  TbNodeAccessible* announcer;                   // (owned) the polite live region, the view's last child
+  uint64_t focus_id;                             // the node the library says has the focus, 0 for none
+  TbNodeAccessible* focused;                     // (nullable, unowned) the node ATK was told is focused
+  TbNodeAccessible* status;                      // (owned) the status bar of announcements, last child
+  TbNotificationAccessible* announcement;        // (owned) its notification
+  gboolean announced;                            // the status bar is a child: something was announced
   const TbViewAccessibleHost* host;              // (nullable) where requests go
   gpointer view;                                 // (unowned) passed back to host, the accessible's widget
   gboolean said_showing;                         // SHOWING as last told to assistive technologies
@@ -81,6 +91,16 @@ void contents_read(TbViewAccessible* self) {
     self->host->contents_read(self->view);
 }
 
+// Tells ATK where the focus is: on the library's focused node while the view has the keyboard focus.
+// Focus leaves before it arrives elsewhere.
+void move_focus(TbViewAccessible* self, bool view_focused) {
+  TbNodeAccessible* target = view_focused ? find_node(self, self->focus_id) : nullptr;
+  if (target == self->focused) return;
+  if (self->focused != nullptr) tb_node_accessible_set_focused(self->focused, FALSE);
+  self->focused = target;
+  if (target != nullptr) tb_node_accessible_set_focused(target, TRUE);
+}
+
 }  // namespace
 
 // Whether the view shows now, as its state set says.
@@ -115,11 +135,12 @@ static void tb_view_accessible_initialize(AtkObject* object, gpointer data) {
   g_signal_connect_object(data, "size-allocate", G_CALLBACK(size_allocate_cb), object, G_CONNECT_AFTER);
 }
 
-// Implements AtkObject::get_n_children: the nodes, then the announcer.
+// Implements AtkObject::get_n_children: the nodes, then the announcements' status bar once there is one.
+// Until the tree arrives the view has nothing to say, so it is no more than an empty panel to a reader.
 static gint tb_view_accessible_get_n_children(AtkObject* object) {
   TbViewAccessible* self = TB_VIEW_ACCESSIBLE(object);
   contents_read(self);
-  return static_cast<gint>(self->roots->size()) + 1;
+  return static_cast<gint>(self->roots->size()) + (self->announced ? 1 : 0);
 }
 
 // Implements AtkObject::ref_child.
@@ -128,8 +149,8 @@ static AtkObject* tb_view_accessible_ref_child(AtkObject* object, gint index) {
   contents_read(self);
   if (index < 0) return nullptr;
   const auto at = static_cast<size_t>(index);
-  if (at == self->roots->size()) return ATK_OBJECT(g_object_ref(self->announcer));
-  if (at > self->roots->size()) return nullptr;
+  if (at == self->roots->size() && self->announced) return ATK_OBJECT(g_object_ref(self->status));
+  if (at >= self->roots->size()) return nullptr;
   return ATK_OBJECT(g_object_ref((*self->roots)[at]));
 }
 
@@ -137,10 +158,19 @@ static AtkObject* tb_view_accessible_ref_child(AtkObject* object, gint index) {
 static AtkStateSet* tb_view_accessible_ref_state_set(AtkObject* object) {
   AtkStateSet* set = ATK_OBJECT_CLASS(tb_view_accessible_parent_class)->ref_state_set(object);
   // One focused object at a time: a focused control inside takes it from the view.
-  for (const auto& [id, node] : *TB_VIEW_ACCESSIBLE(object)->nodes)
-    if (tb_node_accessible_get_states(node) & TB_SEMANTICS_STATE_FOCUSED)
-      atk_state_set_remove_state(set, ATK_STATE_FOCUSED);
+  if (TB_VIEW_ACCESSIBLE(object)->focused != nullptr) atk_state_set_remove_state(set, ATK_STATE_FOCUSED);
   return set;
+}
+
+// Implements AtkObject::focus_event, which GTK emits as the view gains or loses the keyboard focus: the
+// focus is told as its focused node's. Before the tree has come there is no node to name, and the bare
+// panel is nothing worth saying: the node is told as the tree brings it.
+static void tb_view_accessible_focus_event(AtkObject* object, gboolean focus_in) {
+  TbViewAccessible* self = TB_VIEW_ACCESSIBLE(object);
+  if (!self->nodes->empty() && find_node(self, self->focus_id) == nullptr)
+    ATK_OBJECT_CLASS(tb_view_accessible_parent_class)->focus_event(object, focus_in);
+  else
+    move_focus(self, focus_in);
 }
 
 // Implements AtkComponent::ref_accessible_at_point.
@@ -167,8 +197,10 @@ static void tb_view_accessible_finalize(GObject* object) {
     tb_node_accessible_make_defunct(node);
     g_object_unref(node);
   }
-  tb_node_accessible_make_defunct(self->announcer);
-  g_object_unref(self->announcer);
+  for (TbNodeAccessible* own : {self->status, TB_NODE_ACCESSIBLE(self->announcement)}) {
+    tb_node_accessible_make_defunct(own);
+    g_object_unref(own);
+  }
   delete self->nodes;
   delete self->roots;
   G_OBJECT_CLASS(tb_view_accessible_parent_class)->finalize(object);
@@ -182,17 +214,22 @@ static void tb_view_accessible_class_init(TbViewAccessibleClass* klass) {
   atk_class->get_n_children = tb_view_accessible_get_n_children;
   atk_class->ref_child = tb_view_accessible_ref_child;
   atk_class->ref_state_set = tb_view_accessible_ref_state_set;
+  atk_class->focus_event = tb_view_accessible_focus_event;
 }
 
 static void tb_view_accessible_init(TbViewAccessible* self) {
   self->nodes = new std::map<uint64_t, TbNodeAccessible*>();
   self->roots = new std::vector<TbNodeAccessible*>();
-  TbSemanticsNode announcer{};
-  announcer.role = TB_SEMANTICS_ROLE_STATUS;
-  announcer.name = announcer.description = "";
-  self->announcer = tb_text_node_accessible_new(&announcer, node_request_cb, self);
-  tb_node_accessible_set_parent(self->announcer, ATK_OBJECT(self));
-  tb_node_accessible_set_live_region(self->announcer);
+  // A notification in a status bar is read by its text alone, without its role.
+  TbSemanticsNode status{};
+  status.role = TB_SEMANTICS_ROLE_GROUP;
+  status.name = status.description = "";
+  self->status = tb_node_accessible_new(&status, node_request_cb, self);
+  atk_object_set_role(ATK_OBJECT(self->status), ATK_ROLE_STATUSBAR);
+  tb_node_accessible_set_parent(self->status, ATK_OBJECT(self));
+  self->announcement = tb_notification_accessible_new();
+  tb_node_accessible_set_parent(TB_NODE_ACCESSIBLE(self->announcement), ATK_OBJECT(self->status));
+  tb_node_accessible_set_children(self->status, {TB_NODE_ACCESSIBLE(self->announcement)});
 }
 
 void tb_view_accessible_set_host(TbViewAccessible* self, const TbViewAccessibleHost* host, gpointer view) {
@@ -207,30 +244,30 @@ void tb_view_accessible_update(TbViewAccessible* self, const TbSemanticsUpdate* 
   for (size_t i = 0; i < update->removed_count; ++i) {
     auto found = nodes.find(update->removed[i]);
     if (found == nodes.end()) continue;
+    if (found->second == self->focused) self->focused = nullptr;  // it says nothing more, defunct
     gone.push_back(found->second);
     nodes.erase(found);
   }
 
-  std::vector<TbNodeAccessible*> focused;
+  uint64_t gained = 0;
+  bool lost = nodes.count(self->focus_id) == 0;
   for (size_t i = 0; i < update->node_count; ++i) {
     const TbSemanticsNode& in = update->nodes[i];
-    const bool focus = in.states & TB_SEMANTICS_STATE_FOCUSED;
+    if (in.states & TB_SEMANTICS_STATE_FOCUSED) gained = in.id;
+    if (in.id == self->focus_id && !(in.states & TB_SEMANTICS_STATE_FOCUSED)) lost = true;
     auto found = nodes.find(in.id);
-    if (found == nodes.end()) {
-      TbNodeAccessible* node = tb_text_node_accessible_has_role(in.role)
-                                   ? tb_text_node_accessible_new(&in, node_request_cb, self)
-                                   : tb_node_accessible_new(&in, node_request_cb, self);
-      nodes.emplace(in.id, node);
-      if (focus) focused.push_back(node);
+    if (found != nodes.end()) {
+      tb_node_accessible_update(found->second, &in);
       continue;
     }
-    TbNodeAccessible* node = found->second;
-    const bool had_focus = tb_node_accessible_get_states(node) & TB_SEMANTICS_STATE_FOCUSED;
-    tb_node_accessible_update(node, &in);
-    // Focus leaves before it arrives elsewhere.
-    if (had_focus && !focus) tb_node_accessible_set_focused(node, FALSE);
-    if (!had_focus && focus) focused.push_back(node);
+    nodes.emplace(in.id, tb_text_node_accessible_has_role(in.role)
+                             ? tb_text_node_accessible_new(&in, node_request_cb, self)
+                             : tb_node_accessible_new(&in, node_request_cb, self));
   }
+  if (gained != 0)
+    self->focus_id = gained;
+  else if (lost)
+    self->focus_id = 0;
 
   // Links follow the children lists, complete now; parents come first, so a child's new parent is known
   // before the lists that lose it say so.
@@ -245,17 +282,29 @@ void tb_view_accessible_update(TbViewAccessible* self, const TbSemanticsUpdate* 
   for (TbNodeAccessible* root : roots) tb_node_accessible_set_parent(root, ATK_OBJECT(self));
   if (roots != *self->roots) {
     std::vector<TbNodeAccessible*> before = std::exchange(*self->roots, std::move(roots));
+    // A screen beneath a dialog keeps its nodes, hanging nowhere until it shows again.
+    for (TbNodeAccessible* node : before)
+      if (atk_object_get_parent(ATK_OBJECT(node)) == ATK_OBJECT(self) &&
+          std::find(self->roots->begin(), self->roots->end(), node) == self->roots->end())
+        tb_node_accessible_set_parent(node, nullptr);
     tb_node_accessible_notify_children(ATK_OBJECT(self), before, *self->roots);
   }
   for (TbNodeAccessible* node : gone) {
     tb_node_accessible_make_defunct(node);
     g_object_unref(node);
   }
-  for (TbNodeAccessible* node : focused) tb_node_accessible_set_focused(node, TRUE);
+  // GTK's focus tracker, which names the focused widget's accessible to assistive technologies, takes the
+  // object it is given here in the view's place.
+  g_object_set_data(G_OBJECT(self), "gail-focus-object", find_node(self, self->focus_id));
+  GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(self));
+  move_focus(self, widget != nullptr && gtk_widget_has_focus(widget));
 }
 
 void tb_view_accessible_announce(TbViewAccessible* self, const char* message) {
-  // The same message again is still news: clear it first, so the text changes either way.
-  atk_object_set_name(ATK_OBJECT(self->announcer), "");
-  atk_object_set_name(ATK_OBJECT(self->announcer), message);
+  if (!self->announced) {
+    self->announced = TRUE;
+    g_signal_emit_by_name(self, "children-changed::add", static_cast<guint>(self->roots->size()),
+                          self->status);
+  }
+  tb_notification_accessible_show(self->announcement, message);
 }

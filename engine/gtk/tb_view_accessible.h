@@ -36,7 +36,7 @@ void tb_view_accessible_set_host(TbViewAccessible* self, const TbViewAccessibleH
 /* Applies one update of the library's semantics tree and emits the ATK signals that describe it. */
 void tb_view_accessible_update(TbViewAccessible* self, const TbSemanticsUpdate* update);
 
-/* Speaks `message` through the view's polite live region, without moving the focus. */
+/* Speaks `message` through the view's notification, without moving the focus. */
 void tb_view_accessible_announce(TbViewAccessible* self, const char* message);
 
 G_END_DECLS

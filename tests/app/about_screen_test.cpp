@@ -293,12 +293,15 @@ TEST_F(AboutScreen, AssistiveTechnologiesReadTheScreenTheLinksAndThePrompt) {
     return found.size() == 1 ? std::optional(found[0]->role) : std::nullopt;
   };
   const tk::SemanticsNode& prompt = *host_->semanticsNamed("升级提示").at(0);
-  EXPECT_EQ(prompt.role, tk::SemanticsRole::alert);
+  // A dialog, so a reader says its title and text as the focus moves in.
+  EXPECT_EQ(prompt.role, tk::SemanticsRole::dialog);
   EXPECT_EQ(prompt.description, "有最新版本 v2.0.0");
-  EXPECT_TRUE(prompt.has(TB_SEMANTICS_STATE_MODAL | TB_SEMANTICS_STATE_FOCUSED));
+  EXPECT_TRUE(prompt.has(TB_SEMANTICS_STATE_MODAL));
   EXPECT_FALSE(role("返回")) << "the screen below the prompt is hidden";
   ASSERT_EQ(prompt.children.size(), 1u);
-  EXPECT_EQ(host_->semanticsNodes().at(prompt.children[0]).name, "确认升级");
+  const tk::SemanticsNode& confirm = host_->semanticsNodes().at(prompt.children[0]);
+  EXPECT_EQ(confirm.name, "确认升级");
+  EXPECT_TRUE(confirm.has(TB_SEMANTICS_STATE_FOCUSED)) << "the focus is on the prompt's button";
   tk::WidgetsBinding::instance().performSemanticsAction(prompt.children[0], TB_SEMANTICS_ACTION_ACTIVATE);
   host_->settle();
   EXPECT_TRUE(host_->semanticsNamed("升级提示").empty());
@@ -307,7 +310,7 @@ TEST_F(AboutScreen, AssistiveTechnologiesReadTheScreenTheLinksAndThePrompt) {
   for (const auto& [name, expected] :
        std::vector<std::pair<std::string, SemanticsRole>>{{"关于", SemanticsRole::heading},
                                                           {"返回", SemanticsRole::button},
-                                                          {"图标来源", SemanticsRole::button},
+                                                          {"图标来源", SemanticsRole::link},
                                                           {"隐私政策", SemanticsRole::link},
                                                           {"产品官网", SemanticsRole::link},
                                                           {"作者官网", SemanticsRole::link},

@@ -1,8 +1,11 @@
 // The home screen as an assistive technology reads it: named controls, their actions, states and messages.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "tests/app/app_fixture.h"
 #include "toolkit/binding/widgets_binding.h"
+#include "toolkit/semantics/semantics_owner.h"
 
 namespace tokbell::testing {
 namespace {
@@ -64,7 +67,7 @@ TEST_F(HomeSemantics, EveryControlHasItsRoleAndName) {
     const bool control = c.action != TB_SEMANTICS_ACTION_NONE;
     EXPECT_EQ(node.has(TB_SEMANTICS_STATE_FOCUSABLE), control) << c.name;
   }
-  EXPECT_TRUE(named("当前功德: 7").has(TB_SEMANTICS_STATE_LIVE));
+  EXPECT_FALSE(named("当前功德: 7").has(TB_SEMANTICS_STATE_LIVE)) << "the count as loaded is no news";
   EXPECT_TRUE(named("声音").has(TB_SEMANTICS_STATE_CHECKED)) << "sound starts on";
   EXPECT_FALSE(named("自动Tokbell").has(TB_SEMANTICS_STATE_CHECKED));
 }
@@ -78,19 +81,33 @@ TEST_F(HomeSemantics, TappingTheWoodblockCountsBouncesAndAnnouncesTheNewCount) {
   host_->pump(kFrameInterval);
   EXPECT_EQ(meritText(), "当前功德: 1");
   EXPECT_EQ(home().control(), BounceControl::playFromStart);
-  EXPECT_EQ(host_->takeAnnouncements(), std::vector<std::string>{"当前功德: 1"});
   EXPECT_EQ(audio_.take(), (std::vector<std::string>{"tap:resume", "mantra:resume"})) << "a full tap sounds";
+  host_->pump(tk::kAnnouncementSettle);
+  EXPECT_EQ(host_->takeAnnouncements(), std::vector<std::string>{"当前功德: 1"});
+
+  // Taps quicker than the count settles: only the last count is said.
+  for (int tap = 0; tap < 3; ++tap) {
+    ASSERT_TRUE(perform("木鱼", TB_SEMANTICS_ACTION_TAP));
+    host_->pump(tk::kAnnouncementSettle / 4);
+  }
+  host_->pump(tk::kAnnouncementSettle * 2);
+  EXPECT_EQ(meritText(), "当前功德: 4");
+  EXPECT_EQ(host_->takeAnnouncements(), std::vector<std::string>{"当前功德: 4"});
 }
 
+// Checks that the loop toggle's state and both messages reach a reader, and that auto-tap's ticks are not
+// spoken, also after a tap of the user's own was.
 TEST_F(HomeSemantics, TheLoopToggleIsCheckedWhileAutoTapRunsAndBothMessagesAreAnnounced) {
   startWithSemantics();
-  host_->takeAnnouncements();
+  ASSERT_TRUE(perform("木鱼", TB_SEMANTICS_ACTION_TAP));
+  host_->pump(tk::kAnnouncementSettle);
+  EXPECT_EQ(host_->takeAnnouncements(), std::vector<std::string>{"当前功德: 1"});
   ASSERT_TRUE(perform("自动Tokbell"));
   EXPECT_TRUE(named("自动Tokbell").has(TB_SEMANTICS_STATE_CHECKED));
   EXPECT_EQ(host_->takeAnnouncements(), std::vector<std::string>{"已开启自动Tokbell"});
-  host_->pump(kAutoTapPeriod);
-  EXPECT_EQ(host_->takeAnnouncements(), std::vector<std::string>{"当前功德: 1"})
-      << "an auto-tap is announced too";
+  host_->pump(kAutoTapPeriod * 2 + tk::kAnnouncementSettle);
+  EXPECT_EQ(meritText(), "当前功德: 3");
+  EXPECT_TRUE(host_->takeAnnouncements().empty()) << "an auto-tap's count is not spoken";
 
   ASSERT_TRUE(perform("自动Tokbell"));
   EXPECT_FALSE(named("自动Tokbell").has(TB_SEMANTICS_STATE_CHECKED));
@@ -105,6 +122,9 @@ TEST_F(HomeSemantics, ResetOpensAFocusedModalDialogThatHidesTheScreenAndCancelKe
   writePreferences(R"({"tokbell.credit":9})");
   startWithSemantics();
   const std::uint64_t reset_id = named("重置功德").id;
+  std::set<std::uint64_t> home_ids;
+  for (const auto& [id, node] : host_->semanticsNodes()) home_ids.insert(id);
+  host_->takeSemanticsUpdates();
   ASSERT_TRUE(perform("重置功德"));
   host_->settle();
   EXPECT_EQ(readingOrder(), (std::vector<std::string>{"重置", "取消", "确定"}))
@@ -124,6 +144,23 @@ TEST_F(HomeSemantics, ResetOpensAFocusedModalDialogThatHidesTheScreenAndCancelKe
   EXPECT_EQ(named("当前功德: 9").role, SemanticsRole::label) << "the count is kept";
   EXPECT_EQ(named("重置功德").id, reset_id) << "the home screen's nodes come back as they were";
   EXPECT_TRUE(named("重置功德").has(TB_SEMANTICS_STATE_FOCUSED)) << "the focus returns to the button";
+  for (const auto& update : host_->takeSemanticsUpdates())
+    for (std::uint64_t removed : update.removed)
+      EXPECT_EQ(home_ids.count(removed), 0u) << "a node of the screen beneath left and came back as another";
+  EXPECT_TRUE(host_->takeAnnouncements().empty()) << "a cancelled reset is no news";
+}
+
+// Checks that a confirmed reset speaks its result, the count it leaves.
+TEST_F(HomeSemantics, AConfirmedResetSpeaksTheCountItLeaves) {
+  writePreferences(R"({"tokbell.credit":9})");
+  startWithSemantics();
+  ASSERT_TRUE(perform("重置功德"));
+  host_->settle();
+  ASSERT_TRUE(perform("确定"));
+  host_->pump(tk::kAnnouncementSettle);
+  host_->settle();
+  EXPECT_EQ(meritText(), "当前功德: 0");
+  EXPECT_EQ(host_->takeAnnouncements(), std::vector<std::string>{"当前功德: 0"});
 }
 
 }  // namespace

@@ -130,8 +130,7 @@ std::optional<std::vector<Rect>> WidgetsBinding::prepareFrame(Size size, double 
   layoutRoot();
   pointer_.updateHover(root_.get());
   if (semantics_.needsUpdate()) {
-    auto [region, visible] = focus_.visibleFocus(root_.get());
-    semantics_.update(root_.get(), SemanticsFocus{region, visible});
+    semantics_.update(root_.get(), focus_.keyboardFocus(root_.get()));
   }
   std::vector<Rect> damage = std::exchange(removed_, {});
   if (root_) root_->collectDamage({0, 0}, damage);

@@ -42,7 +42,7 @@ WidgetPtr IconButton::build(BuildContext& context) const {
   const double extent = std::max(ink, kMinTapTarget);
   auto icon = make<SizedBox>(extent, extent, make<Center>(make<SizedBox>(icon_size_, icon_size_, icon_)));
   return make<Semantics>(
-      SemanticsProperties(SemanticsRole::button, name_),
+      SemanticsProperties(role_, name_),
       make<Tooltip>(name_, make<InkWell>(on_pressed_, icon,
                                          InkWell::Style{.circular = true,
                                                         .content = Theme::of(context).appBarForeground,

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "toolkit/foundation/color.h"
+#include "toolkit/semantics/semantics.h"
 #include "toolkit/widgets/framework.h"
 
 namespace tk {
@@ -25,17 +26,18 @@ class TextButton : public StatelessWidget {
 };
 
 // An icon of `icon_size` with 8 pixels around it and a circular ripple. An icon says nothing to a screen
-// reader, so the button is given its name, which its tooltip also shows. It sits on a bar: its state layers
-// are in the bar's foreground colour.
+// reader, so the button is given its name, which its tooltip also shows, and its role: `link` for one that
+// opens a web page. It sits on a bar: its state layers are in the bar's foreground colour.
 class IconButton : public StatelessWidget {
  public:
   IconButton(std::string name, WidgetPtr icon, double icon_size, std::function<void()> on_pressed,
-             Key key = {})
+             Key key = {}, SemanticsRole role = SemanticsRole::button)
       : StatelessWidget(std::move(key)),
         name_(std::move(name)),
         icon_(std::move(icon)),
         icon_size_(icon_size),
-        on_pressed_(std::move(on_pressed)) {}
+        on_pressed_(std::move(on_pressed)),
+        role_(role) {}
   WidgetPtr build(BuildContext& context) const override;
 
  private:
@@ -43,6 +45,7 @@ class IconButton : public StatelessWidget {
   WidgetPtr icon_;
   double icon_size_;
   std::function<void()> on_pressed_;
+  SemanticsRole role_;
 };
 
 // The standard back arrow, drawn as a vector icon of `size` in `color`.

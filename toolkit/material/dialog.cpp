@@ -53,7 +53,7 @@ WidgetPtr AlertDialog::build(BuildContext& context) const {
           make<SizedBox>(0, 24),
           make<Row>(spaced_actions, Flex::Options{.main_axis_alignment = MainAxisAlignment::end})},
       Flex::Options{.main_axis_size = MainAxisSize::min, .cross_axis_alignment = CrossAxisAlignment::start});
-  return make<Semantics>(SemanticsProperties(role_, title_).describedBy(content_).asModal(),
+  return make<Semantics>(SemanticsProperties(SemanticsRole::dialog, title_).describedBy(content_).asModal(),
                          make<DialogBox>(make<DecoratedBox>(
                              BoxDecoration{.color = Color{theme.colors.surfaceContainerHigh}, .radius = 28},
                              make<Padding>(EdgeInsets::all(24), body))));

@@ -10,24 +10,21 @@
 
 namespace tk {
 
-// To assistive technologies a modal dialog named by its title and described by its content; `role` is `alert`
-// for a dialog that brings news rather than asks.
+// To assistive technologies a modal dialog named by its title and described by its content, which a reader
+// says as the focus moves into it.
 class AlertDialog : public StatelessWidget {
  public:
-  AlertDialog(std::string title, std::string content, std::vector<WidgetPtr> actions, Key key = {},
-              SemanticsRole role = SemanticsRole::dialog)
+  AlertDialog(std::string title, std::string content, std::vector<WidgetPtr> actions, Key key = {})
       : StatelessWidget(std::move(key)),
         title_(std::move(title)),
         content_(std::move(content)),
-        actions_(std::move(actions)),
-        role_(role) {}
+        actions_(std::move(actions)) {}
   WidgetPtr build(BuildContext& context) const override;
 
  private:
   std::string title_;
   std::string content_;
   std::vector<WidgetPtr> actions_;
-  SemanticsRole role_;
 };
 
 // Opens `dialog` over the navigator above `context`; a press outside it closes it. Completes when it closes.

@@ -20,9 +20,12 @@ enum class SemanticsRole : int {
   heading = TB_SEMANTICS_ROLE_HEADING,
   image = TB_SEMANTICS_ROLE_IMAGE,
   dialog = TB_SEMANTICS_ROLE_DIALOG,
-  alert = TB_SEMANTICS_ROLE_ALERT,
   status = TB_SEMANTICS_ROLE_STATUS,
 };
+
+// When a live node's new name is spoken: at once, or once it has stood still a moment, so a name that
+// changes in a burst (a count tapped up quickly) is spoken once, as it ends.
+enum class Announce { never, atOnce, onceSettled };
 
 // What a node says of itself. Built from a role and a name, the rest set by the calls that follow:
 //   SemanticsProperties(SemanticsRole::toggleButton, "Loop").checkedWhen([&] { return on; })
@@ -44,8 +47,8 @@ struct SemanticsProperties {
     return *this;
   }
   // Changes of the name are spoken without moving the focus.
-  SemanticsProperties& announcingChanges() {
-    live = true;
+  SemanticsProperties& announcingChanges(Announce when = Announce::atOnce) {
+    announce = when;
     return *this;
   }
   SemanticsProperties& performing(TbSemanticsAction what) {
@@ -59,7 +62,7 @@ struct SemanticsProperties {
   std::string description;
   std::function<bool()> checked;
   bool modal = false;
-  bool live = false;
+  Announce announce = Announce::never;
   // The tap region below the node performs it; `activate` unless the control is tapped rather than pressed.
   TbSemanticsAction action = TB_SEMANTICS_ACTION_ACTIVATE;
 };
@@ -73,8 +76,7 @@ class Semantics : public SingleChildRenderWidget {
 
   // Controls and texts are leaves: what lies below them is part of them (a button's label is its name).
   bool containsNodes() const {
-    return properties_.role == SemanticsRole::group || properties_.role == SemanticsRole::dialog ||
-           properties_.role == SemanticsRole::alert;
+    return properties_.role == SemanticsRole::group || properties_.role == SemanticsRole::dialog;
   }
 
  private:

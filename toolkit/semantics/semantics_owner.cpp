@@ -1,18 +1,30 @@
 // The host gets flat arrays that live for the call; the owner keeps its own copy to compare against.
 #include "toolkit/semantics/semantics_owner.h"
 
-#include <set>
+#include <algorithm>
 
 #include "toolkit/host/host.h"
 
 namespace tk {
 
+SemanticsOwner::~SemanticsOwner() {
+  dropPending();
+}
+
+void SemanticsOwner::dropPending() {
+  pending_.clear();
+  if (settle_timer_ != 0 && hasUiLoop()) uiLoop().cancelTimer(settle_timer_);
+  settle_timer_ = 0;
+}
+
 void SemanticsOwner::setEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
+  dropPending();
   // Whoever looks next starts from nothing and gets every node.
   sent_.clear();
   sent_roots_.clear();
+  shown_.clear();
   sent_once_ = false;
   needs_update_ = enabled;
 }
@@ -20,14 +32,16 @@ void SemanticsOwner::setEnabled(bool enabled) {
 SemanticsDiff SemanticsOwner::diff(const SemanticsTree& tree) const {
   SemanticsDiff result;
   std::set<std::uint64_t> present;
-  for (const SemanticsNode& node : tree.nodes) {
+  for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
+    const SemanticsNode& node = tree.nodes[i];
     present.insert(node.id);
     auto old = sent_.find(node.id);
     const bool is_new = old == sent_.end();
     if (is_new || !(old->second == node)) result.changed.push_back(&node);
-    if (sent_once_ && node.has(TB_SEMANTICS_STATE_LIVE) && !node.name.empty() &&
-        (is_new || old->second.name != node.name))
-      result.announcements.push_back(node.name);
+    const bool news =
+        sent_once_ && i < tree.shown && !node.name.empty() && (is_new || old->second.name != node.name);
+    if (news && node.announce == Announce::atOnce) result.announcements.push_back(node.name);
+    if (news && node.announce == Announce::onceSettled) result.settling.emplace_back(node.id, node.name);
   }
   for (const auto& [id, node] : sent_)
     if (!present.count(id)) result.removed.push_back(id);
@@ -35,12 +49,27 @@ SemanticsDiff SemanticsOwner::diff(const SemanticsTree& tree) const {
   return result;
 }
 
-void SemanticsOwner::update(Element* root, SemanticsFocus focus) {
+void SemanticsOwner::update(Element* root, const Element* focused) {
   needs_update_ = false;
   if (!enabled_) return;
-  SemanticsTree tree = buildSemanticsTree(root, focus);
+  SemanticsTree tree = buildSemanticsTree(root, focused);
   SemanticsDiff changes = diff(tree);
   if (!changes.empty() || !sent_once_) send(tree, changes);
+  // A name that changes while it waits is told once, in the place of its first change.
+  for (auto& change : changes.settling) {
+    auto waiting = std::find_if(pending_.begin(), pending_.end(),
+                                [&](const auto& p) { return p.first == change.first; });
+    if (waiting != pending_.end())
+      waiting->second = std::move(change.second);
+    else
+      pending_.push_back(std::move(change));
+  }
+  if (!changes.settling.empty()) {
+    if (settle_timer_ != 0) uiLoop().cancelTimer(settle_timer_);
+    settle_timer_ = uiLoop().startTimer(kAnnouncementSettle, Repeat::once, [this] { announceSettled(); });
+  }
+  shown_.clear();
+  for (std::size_t i = 0; i < tree.shown; ++i) shown_.insert(tree.nodes[i].id);
   sent_.clear();
   for (SemanticsNode& node : tree.nodes) sent_.emplace(node.id, std::move(node));
   sent_roots_ = std::move(tree.roots);
@@ -64,6 +93,19 @@ void SemanticsOwner::send(const SemanticsTree& tree, const SemanticsDiff& diff) 
   }
   if (api.announce)
     for (const std::string& message : diff.announcements) api.announce(api.host, message.c_str());
+}
+
+void SemanticsOwner::announceSettled() {
+  settle_timer_ = 0;
+  const auto settled = std::exchange(pending_, {});
+  if (!hasHost() || !host().announce) return;
+  // A name hidden by a screen or dialog on top, or already replaced, is no news any more.
+  for (const auto& [id, name] : settled) {
+    auto node = sent_.find(id);
+    if (node != sent_.end() && shown_.count(id) && node->second.announce == Announce::onceSettled &&
+        node->second.name == name)
+      host().announce(host().host, name.c_str());
+  }
 }
 
 }  // namespace tk

@@ -2,6 +2,7 @@
 #include "toolkit/semantics/semantics_tree.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "toolkit/painting/text.h"
 #include "toolkit/widgets/focus_scope.h"
@@ -40,7 +41,7 @@ bool readBefore(const Rect& a, const Rect& b) {
 
 class TreeBuilder {
  public:
-  explicit TreeBuilder(SemanticsFocus focus) : focus_(focus) {}
+  explicit TreeBuilder(const Element* focused) : focused_(focused) {}
 
   // A node with its children in reading order, before the tree is flattened.
   struct Pending {
@@ -93,31 +94,36 @@ class TreeBuilder {
       else
         node.states |= TB_SEMANTICS_STATE_DISABLED;
       if (tap.focusable() != Focusable::no) node.states |= TB_SEMANTICS_STATE_FOCUSABLE;
-      if (focus_.visible && focus_.region == region) node.states |= TB_SEMANTICS_STATE_FOCUSED;
+      if (focused_ == region) node.states |= TB_SEMANTICS_STATE_FOCUSED;
     }
     if (properties.checked && properties.checked()) node.states |= TB_SEMANTICS_STATE_CHECKED;
     if (properties.modal) node.states |= TB_SEMANTICS_STATE_MODAL;
-    if (properties.live) node.states |= TB_SEMANTICS_STATE_LIVE;
+    node.announce = properties.announce;
+    if (properties.announce != Announce::never) node.states |= TB_SEMANTICS_STATE_LIVE;
     return node;
   }
 
-  SemanticsFocus focus_;
+  const Element* focused_;
 };
 
 }  // namespace
 
-SemanticsTree buildSemanticsTree(Element* root, SemanticsFocus focus) {
-  TreeBuilder builder(focus);
-  std::vector<TreeBuilder::Pending> roots;
-  if (Element* scope = topFocusScope(root)) builder.walk(*scope, roots);
+SemanticsTree buildSemanticsTree(Element* root, const Element* focused) {
+  TreeBuilder builder(focused);
   SemanticsTree tree;
-  TreeBuilder::flatten(roots, tree.roots, tree);
-  auto& nodes = tree.nodes;
-  const bool any_focused = std::any_of(nodes.begin(), nodes.end(),
-                                       [](const auto& n) { return n.has(TB_SEMANTICS_STATE_FOCUSED); });
-  if (!any_focused && !nodes.empty() &&
-      (nodes.front().role == SemanticsRole::dialog || nodes.front().role == SemanticsRole::alert))
-    nodes.front().states |= TB_SEMANTICS_STATE_FOCUSED;
+  std::vector<Element*> scopes = focusScopes(root);
+  if (scopes.empty()) return tree;
+  std::vector<TreeBuilder::Pending> shown;
+  builder.walk(*scopes.back(), shown);
+  TreeBuilder::flatten(shown, tree.roots, tree);
+  tree.shown = tree.nodes.size();
+  scopes.pop_back();
+  for (Element* scope : scopes) {
+    std::vector<TreeBuilder::Pending> beneath;
+    builder.walk(*scope, beneath);
+    std::vector<std::uint64_t> unlisted;
+    TreeBuilder::flatten(beneath, unlisted, tree);
+  }
   return tree;
 }
 

@@ -1,4 +1,5 @@
-// The semantics tree of one frame: the nodes of the topmost route, read from the laid-out element tree.
+// The semantics tree of one frame, read from the laid-out element tree: the topmost route shown, the routes
+// beneath it kept.
 #pragma once
 
 #include <cstdint>
@@ -19,24 +20,23 @@ struct SemanticsNode {
   TbSemanticsAction action = TB_SEMANTICS_ACTION_NONE;
   Rect rect;  // in the view's logical pixels
   std::vector<std::uint64_t> children;
+  Announce announce = Announce::never;  // the host sees only whether it is live
   bool operator==(const SemanticsNode&) const = default;
   bool has(std::uint32_t state) const { return (states & state) != 0; }
 };
 
 struct SemanticsTree {
-  std::vector<SemanticsNode> nodes;  // parents before children, in reading order
+  // Parents before children, in reading order: first the `shown` nodes of the topmost route, below `roots`,
+  // then those of the routes beneath it.
+  std::vector<SemanticsNode> nodes;
   std::vector<std::uint64_t> roots;
+  std::size_t shown = 0;
 };
 
-// What the focus looks like to the tree: the focused tap target, and whether its ring shows.
-struct SemanticsFocus {
-  const Element* region = nullptr;
-  bool visible = false;
-};
-
-// Only the topmost route is read: a modal dialog hides what lies beneath it, as a modal window would.
-// The focused node is the one whose ring shows; while a dialog has no ring yet, the dialog itself.
-SemanticsTree buildSemanticsTree(Element* root, SemanticsFocus focus);
+// Every route is read, but only the topmost one shows: a modal dialog hides what lies beneath it, as a
+// modal window would, while the controls beneath keep their nodes. The focused node is the one of
+// `focused`, the tap target that has the keyboard focus, whether or not its ring shows.
+SemanticsTree buildSemanticsTree(Element* root, const Element* focused);
 
 // The semantics element with `id` in the topmost route, if any.
 SemanticsElement* findSemanticsElement(Element* root, std::uint64_t id);

@@ -32,32 +32,28 @@ bool among(const std::vector<Element*>& elements, const Element* element) {
 
 }  // namespace
 
-std::pair<Element*, bool> FocusManager::visibleFocus(Element* root) const {
-  Element* scope = topFocusScope(root);
+Element* FocusManager::keyboardFocus(Element* root) const {
+  return entryTarget(topFocusScope(root)).first;
+}
+
+std::pair<Element*, FocusManager::Entry> FocusManager::entryTarget(Element* scope) const {
   const auto candidates = focusablesIn(scope);
-  Element* target = focused_;
-  if (!among(candidates, target)) {
-    auto remembered = scope_focus_.find(scope);
-    target = remembered != scope_focus_.end() && among(candidates, remembered->second) ? remembered->second
-                                                                                       : nullptr;
-  }
-  return {target, focus_visible_};
+  if (among(candidates, focused_)) return {focused_, Entry::kept};
+  auto remembered = scope_focus_.find(scope);
+  if (remembered != scope_focus_.end() && among(candidates, remembered->second))
+    return {remembered->second, Entry::restored};
+  Element* target = nullptr;
+  for (Element* e : candidates)
+    if (tapTargetOf(*e)->focusable() == Focusable::autofocus) target = e;
+  if (!target && !candidates.empty()) target = candidates.front();
+  return {target, Entry::entered};
 }
 
 FocusManager::Entry FocusManager::ensureFocusIn(Element* scope) {
-  const auto candidates = focusablesIn(scope);
-  if (among(candidates, focused_)) return Entry::kept;
-  auto remembered = scope_focus_.find(scope);
-  if (remembered != scope_focus_.end() && among(candidates, remembered->second)) {
-    focused_ = remembered->second;
-    return Entry::restored;
-  }
-  focused_ = nullptr;
-  for (Element* e : candidates)
-    if (tapTargetOf(*e)->focusable() == Focusable::autofocus) focused_ = e;
-  if (!focused_ && !candidates.empty()) focused_ = candidates.front();
-  if (focused_) scope_focus_[scope] = focused_;
-  return Entry::entered;
+  const auto [target, entry] = entryTarget(scope);
+  focused_ = target;
+  if (entry == Entry::entered && focused_) scope_focus_[scope] = focused_;
+  return entry;
 }
 
 void FocusManager::moveFocus(Element* scope, bool forward) {

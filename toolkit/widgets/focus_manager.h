@@ -19,9 +19,9 @@ class FocusManager {
 
   Element* focused() const { return focused_; }
   bool showsRing(const Element* element) const { return focus_visible_ && focused_ == element; }
-  // What the focus looks like: the target whose focus counts in the top scope, and whether its ring shows.
-  // Back in a screen whose focus a dialog took, that is where it was there.
-  std::pair<Element*, bool> visibleFocus(Element* root) const;
+  // The target of the top scope that Space and Enter tap now, ring or no ring: the focused one, where it last
+  // was in that scope, or where the focus lands on entering it. Null when the scope has no focusable target.
+  Element* keyboardFocus(Element* root) const;
 
   // A key went down; call before building, so a screen the key's build opens takes the focus.
   void keyboardUsed() { keyboard_last_ = true; }
@@ -40,6 +40,8 @@ class FocusManager {
   // Puts the focus inside `scope` when it is elsewhere: where it last was there, or the autofocus target.
   enum class Entry { kept, restored, entered };
   Entry ensureFocusIn(Element* scope);
+  // Where the focus goes in `scope` when it is elsewhere (nullptr: nowhere), and whether it was there before.
+  std::pair<Element*, Entry> entryTarget(Element* scope) const;
   void moveFocus(Element* scope, bool forward);
 
   std::function<void(bool)> changed_;

@@ -36,6 +36,13 @@ std::unique_ptr<Element> FocusScope::createElement(WidgetPtr self) const {
   return std::make_unique<FocusScopeElement>(std::move(self));
 }
 
+std::vector<Element*> focusScopes(Element* root) {
+  std::vector<Element*> scopes;
+  if (root) collectScopes(*root, scopes);
+  if (scopes.empty() && root) scopes.push_back(root);
+  return scopes;
+}
+
 Element* topFocusScope(Element* root) {
   // Asked after every build and by every key; walking the whole tree each time showed in each frame's cost.
   static Element* known_root = nullptr;

@@ -30,4 +30,7 @@ class FocusScope : public RenderWidget {
 // The topmost focus scope below `root` (the route that takes input), or `root` when there is none.
 Element* topFocusScope(Element* root);
 
+// Every focus scope below `root`, the topmost last, or `root` alone when there is none.
+std::vector<Element*> focusScopes(Element* root);
+
 }  // namespace tk

@@ -15,7 +15,7 @@
 extern "C" {
 #endif
 
-#define TB_LIBRARY_INTERFACE_VERSION 2u
+#define TB_LIBRARY_INTERFACE_VERSION 3u
 #define TB_LIBRARY_INTERFACE_SYMBOL "tokbell_library_interface"
 
 typedef void (*TbTaskFn)(void* data);
@@ -28,8 +28,9 @@ typedef enum {
 /* A reply to a message; `reply` is NULL (size 0) when no plugin handles the channel. */
 typedef void (*TbReplyFn)(const uint8_t* reply, size_t size, void* user_data);
 
-/* What assistive technologies see of one control. The tree holds the topmost screen only: an open dialog
- * hides what lies beneath it, as a modal window would. */
+/* What assistive technologies see of one control. Only the topmost screen hangs below the view: an open
+ * dialog hides what lies beneath it, as a modal window would, while the nodes beneath stay, hanging nowhere
+ * until they show again. */
 typedef enum {
   TB_SEMANTICS_ROLE_GROUP, /* holds other nodes and says nothing itself */
   TB_SEMANTICS_ROLE_BUTTON,
@@ -39,14 +40,13 @@ typedef enum {
   TB_SEMANTICS_ROLE_HEADING, /* a screen's title, so a heading of the first level */
   TB_SEMANTICS_ROLE_IMAGE,
   TB_SEMANTICS_ROLE_DIALOG,
-  TB_SEMANTICS_ROLE_ALERT,
   TB_SEMANTICS_ROLE_STATUS, /* a transient message */
 } TbSemanticsRole;
 
 enum {
   TB_SEMANTICS_STATE_FOCUSABLE = 1u << 0,
-  /* The one node with the keyboard focus and its ring; a dialog that opened while no ring showed holds it
-   * itself. At most one node has it. */
+  /* The one node of the topmost screen that Space and Enter act on, whether or not its ring shows. At most
+   * one node has it. */
   TB_SEMANTICS_STATE_FOCUSED = 1u << 1,
   TB_SEMANTICS_STATE_CHECKED = 1u << 2,
   TB_SEMANTICS_STATE_DISABLED = 1u << 3,
@@ -80,7 +80,8 @@ typedef struct {
 
 /* What changed since the last update. `nodes` holds every node that is new or differs in any field (a parent
  * lists its children again when they change), parents before children; `removed` the ids that are gone. The
- * nodes whose id is listed in `roots` (always the whole list) hang directly below the view. A frame that
+ * nodes whose id is listed in `roots` (always the whole list) hang directly below the view; a node that
+ * neither they nor their descendants list belongs to a screen beneath and hangs nowhere. A frame that
  * changes nothing sends no update. */
 typedef struct {
   const TbSemanticsNode* nodes;
@@ -111,10 +112,12 @@ typedef struct {
   /* The asset bundle's folder (the one holding "assets/"), an absolute path owned by the host. */
   const char* (*asset_dir)(void* host);
   /* Hands over the changes of the semantics tree, once semantics are enabled (see semantics_enabled). The
-   * first update after enabling holds every node. Called from inside draw(), after layout, like announce:
-   * neither may call back into the library. */
+   * first update after enabling holds every node. Called from inside draw(), after layout: it may not call
+   * back into the library. */
   void (*update_semantics)(void* host, const TbSemanticsUpdate* update);
-  /* Asks assistive technologies to speak `message` (UTF-8) without moving the focus. */
+  /* Asks assistive technologies to speak `message` (UTF-8) without moving the focus. Called from inside
+   * draw(), right after update_semantics, or from a task or timer of the loop; it may not call back into
+   * the library. */
   void (*announce)(void* host, const char* message);
   /* Shows `cursor` while the pointer is over the view, until the next call. */
   void (*set_cursor)(void* host, TbCursor cursor);

@@ -209,9 +209,11 @@ TEST_F(ViewTest, SemanticsStartOnlyOnceSomethingReadsInsideTheView) {
   EXPECT_EQ(atk_object_get_role(accessible), ATK_ROLE_PANEL);
   EXPECT_EQ(log().find("semantics_enabled"), std::string::npos) << log();
 
-  EXPECT_EQ(atk_object_get_n_accessible_children(accessible), 1) << "the announcer, before the tree arrives";
+  EXPECT_EQ(atk_object_get_n_accessible_children(accessible), 0)
+      << "nothing before the tree arrives; the announcements' bar comes with the first message";
   EXPECT_TRUE(logged("semantics_enabled 1")) << log();
-  g_object_unref(atk_object_ref_accessible_child(accessible, 0));
+  EXPECT_EQ(atk_object_ref_accessible_child(accessible, 0), nullptr);
+  atk_object_get_n_accessible_children(accessible);
   const std::string text = log();
   EXPECT_EQ(text.find("semantics_enabled"), text.rfind("semantics_enabled")) << "asked again:\n" << text;
 }

@@ -84,18 +84,19 @@ struct Heard {
     const auto all = lines();
     return std::find(all.begin(), all.end(), line) != all.end();
   }
-  // Whether `text` was spoken by a polite live region: inserted into an object that says it is one.
+  // Whether `text` was announced: a notification took it as its name, then said it was showing.
   bool announced(const std::string& text) const {
     const std::vector<Event> seen = events;
-    return std::any_of(seen.begin(), seen.end(), [&](const Event& e) {
-      if (e.type != "object:text-changed:insert" || e.text != text || !e.source) return false;
-      GHashTable* attributes = atspi_accessible_get_attributes(e.source.get(), nullptr);
-      const bool live =
-          attributes &&
-          g_strcmp0(static_cast<const char*>(g_hash_table_lookup(attributes, "live")), "polite") == 0;
-      if (attributes) g_hash_table_unref(attributes);
-      return live;
-    });
+    for (auto named = seen.begin(); named != seen.end(); ++named) {
+      if (named->type != "object:property-change:accessible-name" || named->text != text || !named->source ||
+          roleOf(named->source) != ATSPI_ROLE_NOTIFICATION)
+        continue;
+      if (std::any_of(named + 1, seen.end(), [&](const Event& e) {
+            return e.type == "object:state-changed:showing" && e.detail1 == 1 && e.source == named->source;
+          }))
+        return true;
+    }
+    return false;
   }
 };
 
@@ -144,8 +145,9 @@ class AccessibilityTest : public ::testing::Test {
     }
   }
 
-  static constexpr const char* kEvents[] = {"object:state-changed:focused", "object:state-changed:checked",
-                                            "object:text-changed:insert", "object:children-changed"};
+  static constexpr const char* kEvents[] = {
+      "object:state-changed:focused", "object:state-changed:checked", "object:state-changed:showing",
+      "object:property-change:accessible-name", "object:children-changed"};
 
   void writePreferences(const std::string& text) {
     const auto folder = home_.dataHome() / "com.quorrel.tokbell";

@@ -78,9 +78,10 @@ class ScreenReaderTest : public ::testing::Test {
 // Checks that the toggles are said with their true state every time, also once the reader has heard them
 // on: sound starts on, auto-tap off.
 TEST_F(ScreenReaderTest, TogglesAreSaidWithTheirTrueStateEveryTime) {
-  ASSERT_TRUE(start({"Tokbell frame."}));
-  // The first Tab shows where the focus is, the woodblock; the next ones move it.
-  ASSERT_TRUE(press(XK_Tab, {"木鱼 push button."}));
+  ASSERT_TRUE(start({"Tokbell frame.", "木鱼 push button."}));
+  // The first Tab only shows the ring where the focus is, on the woodblock; the next ones move it.
+  x_->key(XK_Tab, true);
+  x_->key(XK_Tab, false);
   ASSERT_TRUE(press(XK_Tab, {"重置功德 push button."}));
   ASSERT_TRUE(press(XK_Tab, {"自动Tokbell toggle button not pressed."}));
   ASSERT_TRUE(press(XK_space, {"pressed"}));

@@ -11,6 +11,7 @@
 #include "toolkit/layout/sized_box.h"
 #include "toolkit/painting/text.h"
 #include "toolkit/semantics/semantics.h"
+#include "toolkit/semantics/semantics_owner.h"
 #include "toolkit/testing/headless_host.h"
 
 namespace tk {
@@ -35,7 +36,9 @@ class PanelState : public StateOf<Panel> {
             SemanticsProperties(SemanticsRole::toggleButton, "Loop").checkedWhen([this] { return on; }),
             gestureDetector([this] { on = !on; }, make<SizedBox>(30, 30), Key("loop"), Focusable::yes)),
         make<Semantics>(SemanticsProperties(SemanticsRole::label).announcingChanges(),
-                        make<Text>("Count: " + std::to_string(count)))};
+                        make<Text>("Count: " + std::to_string(count))),
+        make<Semantics>(SemanticsProperties(SemanticsRole::label).announcingChanges(Announce::onceSettled),
+                        make<Text>("Score: " + std::to_string(score)))};
     for (const std::string& extra : extras)
       rows.push_back(
           make<Semantics>(SemanticsProperties(SemanticsRole::label), make<Text>(extra), Key(extra)));
@@ -48,6 +51,7 @@ class PanelState : public StateOf<Panel> {
   void change(const std::function<void()>& what) { setState(what); }
 
   int count = 0;
+  int score = 0;
   int taps = 0;
   bool on = false;
   std::vector<std::string> extras;
@@ -92,14 +96,15 @@ class SemanticsTree : public ::testing::Test {
 TEST_F(SemanticsTree, EnablingSendsTheWholeTreeOnceWithRolesNamesPlacesAndStates) {
   auto updates = host.takeSemanticsUpdates();
   ASSERT_EQ(updates.size(), 1u) << "one update with the frame after enabling, none before";
-  EXPECT_EQ(names(updates[0]), (std::vector<std::string>{"panel", "Panel", "Go", "Loop", "Count: 0"}))
+  EXPECT_EQ(names(updates[0]),
+            (std::vector<std::string>{"panel", "Panel", "Go", "Loop", "Count: 0", "Score: 0"}))
       << "parents before children, in reading order; unnamed nodes take the texts below them";
   EXPECT_TRUE(updates[0].removed.empty());
 
   const SemanticsNode& panel_node = named("panel");
   EXPECT_EQ(host.semanticsRoots(), std::vector<std::uint64_t>{panel_node.id});
   EXPECT_EQ(panel_node.role, SemanticsRole::group);
-  ASSERT_EQ(panel_node.children.size(), 4u);
+  ASSERT_EQ(panel_node.children.size(), 5u);
   EXPECT_EQ(panel_node.children[1], named("Go").id);
   EXPECT_EQ(panel_node.rect.left, 10) << "placed where the padding put it";
   EXPECT_EQ(panel_node.rect.top, 10);
@@ -112,9 +117,12 @@ TEST_F(SemanticsTree, EnablingSendsTheWholeTreeOnceWithRolesNamesPlacesAndStates
   };
   for (const Expected& e : std::vector<Expected>{
            {"Panel", SemanticsRole::heading, 0, TB_SEMANTICS_ACTION_NONE},
-           {"Go", SemanticsRole::button, TB_SEMANTICS_STATE_FOCUSABLE, TB_SEMANTICS_ACTION_ACTIVATE},
+           // Space would tap the first control, so it has the focus before any ring shows.
+           {"Go", SemanticsRole::button, TB_SEMANTICS_STATE_FOCUSABLE | TB_SEMANTICS_STATE_FOCUSED,
+            TB_SEMANTICS_ACTION_ACTIVATE},
            {"Loop", SemanticsRole::toggleButton, TB_SEMANTICS_STATE_FOCUSABLE, TB_SEMANTICS_ACTION_ACTIVATE},
-           {"Count: 0", SemanticsRole::label, TB_SEMANTICS_STATE_LIVE, TB_SEMANTICS_ACTION_NONE}}) {
+           {"Count: 0", SemanticsRole::label, TB_SEMANTICS_STATE_LIVE, TB_SEMANTICS_ACTION_NONE},
+           {"Score: 0", SemanticsRole::label, TB_SEMANTICS_STATE_LIVE, TB_SEMANTICS_ACTION_NONE}}) {
     const SemanticsNode& node = named(e.name);
     EXPECT_EQ(node.role, e.role) << e.name;
     EXPECT_EQ(node.states, e.states) << e.name;
@@ -147,7 +155,25 @@ TEST_F(SemanticsTree, ARebuildSendsOnlyTheNodesItChangedAndAnnouncesALiveOne) {
   EXPECT_EQ(names(updates[0]), std::vector<std::string>{"Count: 3"});
   EXPECT_EQ(updates[0].nodes[0].id, count_id) << "a node keeps its id across rebuilds";
   EXPECT_TRUE(updates[0].removed.empty());
-  EXPECT_EQ(host.takeAnnouncements(), std::vector<std::string>{"Count: 3"});
+  EXPECT_EQ(host.takeAnnouncements(), std::vector<std::string>{"Count: 3"}) << "with the frame that shows it";
+}
+
+// Checks that a settling node's changes are spoken once they stand still, a burst only by its last name,
+// and that a node spoken at once is not held back by it.
+TEST_F(SemanticsTree, ASettlingNodeSpeaksTheLastNameOfABurstOnceItStands) {
+  host.takeSemanticsUpdates();
+  for (int score = 1; score <= 3; ++score) {
+    frame([this, score] { panel->score = score; });
+    host.pump(kAnnouncementSettle / 3);
+  }
+  frame([this] { panel->count = 1; });
+  EXPECT_EQ(host.takeAnnouncements(), std::vector<std::string>{"Count: 1"}) << "not held back";
+  host.pump(kAnnouncementSettle - kAnnouncementSettle / 3 - testing::kFrameInterval * 2);
+  EXPECT_TRUE(host.takeAnnouncements().empty()) << "said before the last change stood long enough";
+  host.pump(testing::kFrameInterval * 3);
+  EXPECT_EQ(host.takeAnnouncements(), std::vector<std::string>{"Score: 3"});
+  host.pump(kAnnouncementSettle * 4);
+  EXPECT_TRUE(host.takeAnnouncements().empty()) << "said once";
 }
 
 TEST_F(SemanticsTree, ACheckedStateIsReadAtEachPassAndAChangeSendsThatNode) {
@@ -168,7 +194,7 @@ TEST_F(SemanticsTree, NewAndRemovedNodesRelistTheirParent) {
   ASSERT_EQ(added.size(), 1u);
   EXPECT_EQ(names(added[0]), (std::vector<std::string>{"panel", "a", "b"}));
   const std::uint64_t a = named("a").id, b = named("b").id;
-  EXPECT_EQ(named("panel").children.size(), 6u);
+  EXPECT_EQ(named("panel").children.size(), 7u);
 
   frame([this] { panel->extras = {"b"}; });
   auto removed = host.takeSemanticsUpdates();
@@ -192,19 +218,19 @@ TEST_F(SemanticsTree, ActionsRunTheTapRegionAndFocusMovesTheRing) {
   EXPECT_EQ(panel->taps, 1);
 
   EXPECT_FALSE(binding.focusSemanticsNode(named("Panel").id)) << "a heading takes no focus";
-  ASSERT_TRUE(binding.focusSemanticsNode(go));
+  ASSERT_TRUE(binding.focusSemanticsNode(named("Loop").id));
   host.pump(testing::kFrameInterval);
-  EXPECT_TRUE(named("Go").has(TB_SEMANTICS_STATE_FOCUSED));
-  EXPECT_TRUE(binding.focus().showsRing(host.findKey("go").at(0)));
+  EXPECT_TRUE(named("Loop").has(TB_SEMANTICS_STATE_FOCUSED));
+  EXPECT_TRUE(binding.focus().showsRing(host.findKey("loop").at(0)));
 
-  host.key(TB_KEY_DOWN, 0xff09);  // Tab
+  host.key(TB_KEY_DOWN, 0xff09, TB_MODIFIER_SHIFT);  // Shift+Tab
   host.pump(testing::kFrameInterval);
   auto moved = host.takeSemanticsUpdates();
   ASSERT_EQ(moved.size(), 2u) << "the focus update, then the Tab one";
   EXPECT_EQ(names(moved[1]), (std::vector<std::string>{"Go", "Loop"}))
       << "focus left one and reached the other";
-  EXPECT_FALSE(named("Go").has(TB_SEMANTICS_STATE_FOCUSED));
-  EXPECT_TRUE(named("Loop").has(TB_SEMANTICS_STATE_FOCUSED));
+  EXPECT_TRUE(named("Go").has(TB_SEMANTICS_STATE_FOCUSED));
+  EXPECT_FALSE(named("Loop").has(TB_SEMANTICS_STATE_FOCUSED));
 }
 
 TEST_F(SemanticsTree, DisablingStopsTheUpdatesAndEnablingAgainSendsEverything) {
@@ -217,7 +243,7 @@ TEST_F(SemanticsTree, DisablingStopsTheUpdatesAndEnablingAgainSendsEverything) {
   host.pump(testing::kFrameInterval);
   auto updates = host.takeSemanticsUpdates();
   ASSERT_EQ(updates.size(), 1u);
-  EXPECT_EQ(updates[0].nodes.size(), 5u);
+  EXPECT_EQ(updates[0].nodes.size(), 6u);
   EXPECT_TRUE(host.takeAnnouncements().empty());
 }
 
