@@ -125,6 +125,7 @@ std::optional<std::vector<Rect>> WidgetsBinding::prepareFrame(Size size, double 
   const bool resized = size != view_size_ || device_scale != device_scale_;
   view_size_ = size;
   device_scale_ = device_scale;
+  uiLoop().runPostedBeforeFrame();
   frames_.beginFrame(frame_time);
   buildPending();
   layoutRoot();

@@ -21,8 +21,39 @@ void release(void* data) {
 }
 }  // namespace
 
+// A task that posts itself again and again must not keep the host's other sources (input, frames) waiting.
+constexpr int kTasksPerTurn = 1000;
+
 void HostLoop::post(Task task) {
-  host().post_task(host().host, runOnce, new Task(std::move(task)));
+  queue_.push_back(std::move(task));
+  if (host_task_pending_) return;
+  host_task_pending_ = true;
+  host().post_task(host().host, runQueued, this);
+}
+
+void HostLoop::runQueued(void* loop) {
+  auto* self = static_cast<HostLoop*>(loop);
+  self->host_task_pending_ = false;
+  self->runQueue();
+}
+
+void HostLoop::runPostedBeforeFrame() {
+  runQueue();
+}
+
+void HostLoop::runQueue() {
+  for (int ran = 0; !queue_.empty(); ++ran) {
+    if (ran == kTasksPerTurn) {
+      if (!host_task_pending_) {
+        host_task_pending_ = true;
+        host().post_task(host().host, runQueued, this);
+      }
+      return;
+    }
+    Task task = std::move(queue_.front());
+    queue_.pop_front();
+    tb::fenced("run a task", task);
+  }
 }
 
 TimerId HostLoop::startTimer(Duration delay, Repeat repeat, Task task) {

@@ -14,6 +14,8 @@ namespace tk {
 class FakeLoop final : public UiLoop {
  public:
   void post(Task task) override;
+  // Runs what runReady() runs.
+  void runPostedBeforeFrame() override { runReady(); }
   TimerId startTimer(Duration delay, Repeat repeat, Task task) override;
   void cancelTimer(TimerId id) override;
   TimePoint now() const override { return now_; }

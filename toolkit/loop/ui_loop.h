@@ -63,6 +63,10 @@ class UiLoop {
 
   // Runs `task` later on the loop, after every task posted before it; never inside this call.
   virtual void post(Task task) = 0;
+  // Runs, now, the tasks posted on this thread so far and those they post: a frame is about to be built,
+  // and what was posted before it (a value a tap asked for, say) belongs in it. A loop whose tasks wait on
+  // sources of their own may leave them there.
+  virtual void runPostedBeforeFrame() {}
   // Runs `task` after `delay` (once) or every `delay` (periodic) until cancelled.
   virtual TimerId startTimer(Duration delay, Repeat repeat, Task task) = 0;
   // Cancelling an unknown or finished timer does nothing.
