@@ -66,6 +66,17 @@ void view_origin(TbNodeAccessible* node, AtkCoordType coord_type, gint* x, gint*
   }
 }
 
+// Whether the node hangs below the view: the nodes of a screen that another covers hang nowhere.
+bool in_tree(TbNodeAccessible* node) {
+  AtkObject* above = node->parent;
+  while (TB_IS_NODE_ACCESSIBLE(above)) above = TB_NODE_ACCESSIBLE(above)->parent;
+  return above != nullptr;
+}
+
+bool has_area(TbNodeAccessible* node) {
+  return node->width > 0 && node->height > 0;
+}
+
 void notify_state(TbNodeAccessible* node, uint32_t before, uint32_t after, uint32_t bit, AtkStateType state,
                   bool inverted = false) {
   if ((before & bit) == (after & bit)) return;
@@ -115,7 +126,8 @@ static AtkStateSet* tb_node_accessible_ref_state_set(AtkObject* object) {
     return set;
   }
   atk_state_set_add_state(set, ATK_STATE_VISIBLE);
-  if (self->width > 0 && self->height > 0) atk_state_set_add_state(set, ATK_STATE_SHOWING);
+  // Visible stays: the control is there, only its screen is covered, as with a stack's hidden page.
+  if (has_area(self) && in_tree(self)) atk_state_set_add_state(set, ATK_STATE_SHOWING);
   if (!(self->states & TB_SEMANTICS_STATE_DISABLED)) {
     atk_state_set_add_state(set, ATK_STATE_ENABLED);
     atk_state_set_add_state(set, ATK_STATE_SENSITIVE);
@@ -330,6 +342,19 @@ void tb_node_accessible_set_children(TbNodeAccessible* self, std::vector<TbNodeA
   if (children == *self->children) return;
   std::vector<TbNodeAccessible*> before = std::exchange(*self->children, std::move(children));
   tb_node_accessible_notify_children(ATK_OBJECT(self), before, *self->children);
+}
+
+void tb_node_accessible_notify_showing(TbNodeAccessible* self, gboolean showing) {
+  if (has_area(self)) atk_object_notify_state_change(ATK_OBJECT(self), ATK_STATE_SHOWING, showing);
+  for (TbNodeAccessible* child : *self->children) tb_node_accessible_notify_showing(child, showing);
+}
+
+void tb_node_accessible_release_children(TbNodeAccessible* self) {
+  std::vector<TbNodeAccessible*> moved;
+  for (TbNodeAccessible* child : *self->children)
+    if (child->parent != ATK_OBJECT(self)) moved.push_back(child);
+  tb_node_accessible_notify_children(ATK_OBJECT(self), *self->children, moved);
+  *self->children = std::move(moved);
 }
 
 void tb_node_accessible_make_defunct(TbNodeAccessible* self) {

@@ -42,6 +42,14 @@ void tb_node_accessible_set_parent(TbNodeAccessible* self, AtkObject* parent);
  * and those that joined. */
 void tb_node_accessible_set_children(TbNodeAccessible* self, std::vector<TbNodeAccessible*> children);
 
+/* Says that the node and those below it show again (TRUE) or no longer do, as the screen they are on comes
+ * back or is covered; call once its link to the view is made or undone. */
+void tb_node_accessible_notify_showing(TbNodeAccessible* self, gboolean showing);
+
+/* The node is leaving with its children: each child that no other node lists now is said to leave it, once.
+ * Call for every node that goes before any turns defunct, while their links still hold. */
+void tb_node_accessible_release_children(TbNodeAccessible* self);
+
 /* The node left the tree: it turns defunct (an assistive technology may still hold it) and drops its links.
  */
 void tb_node_accessible_make_defunct(TbNodeAccessible* self);

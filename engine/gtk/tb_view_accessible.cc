@@ -251,6 +251,7 @@ void tb_view_accessible_update(TbViewAccessible* self, const TbSemanticsUpdate* 
 
   uint64_t gained = 0;
   bool lost = nodes.count(self->focus_id) == 0;
+  std::vector<TbNodeAccessible*> created;
   for (size_t i = 0; i < update->node_count; ++i) {
     const TbSemanticsNode& in = update->nodes[i];
     if (in.states & TB_SEMANTICS_STATE_FOCUSED) gained = in.id;
@@ -260,9 +261,11 @@ void tb_view_accessible_update(TbViewAccessible* self, const TbSemanticsUpdate* 
       tb_node_accessible_update(found->second, &in);
       continue;
     }
-    nodes.emplace(in.id, tb_text_node_accessible_has_role(in.role)
-                             ? tb_text_node_accessible_new(&in, node_request_cb, self)
-                             : tb_node_accessible_new(&in, node_request_cb, self));
+    TbNodeAccessible* node = tb_text_node_accessible_has_role(in.role)
+                                 ? tb_text_node_accessible_new(&in, node_request_cb, self)
+                                 : tb_node_accessible_new(&in, node_request_cb, self);
+    nodes.emplace(in.id, node);
+    created.push_back(node);
   }
   if (gained != 0)
     self->focus_id = gained;
@@ -279,16 +282,29 @@ void tb_view_accessible_update(TbViewAccessible* self, const TbSemanticsUpdate* 
     tb_node_accessible_set_children(node, std::move(children));
   }
   std::vector<TbNodeAccessible*> roots = nodes_of(self, update->roots, update->root_count);
+  // A covered screen's nodes that hung nowhere show again.
+  std::vector<TbNodeAccessible*> returning;
+  for (TbNodeAccessible* root : roots)
+    if (atk_object_get_parent(ATK_OBJECT(root)) == nullptr &&
+        std::find(created.begin(), created.end(), root) == created.end())
+      returning.push_back(root);
   for (TbNodeAccessible* root : roots) tb_node_accessible_set_parent(root, ATK_OBJECT(self));
   if (roots != *self->roots) {
     std::vector<TbNodeAccessible*> before = std::exchange(*self->roots, std::move(roots));
-    // A screen beneath a dialog keeps its nodes, hanging nowhere until it shows again.
+    // A covered screen keeps its nodes, hanging nowhere until it shows again.
+    std::vector<TbNodeAccessible*> covered;
     for (TbNodeAccessible* node : before)
       if (atk_object_get_parent(ATK_OBJECT(node)) == ATK_OBJECT(self) &&
-          std::find(self->roots->begin(), self->roots->end(), node) == self->roots->end())
+          std::find(self->roots->begin(), self->roots->end(), node) == self->roots->end()) {
         tb_node_accessible_set_parent(node, nullptr);
+        covered.push_back(node);
+      }
     tb_node_accessible_notify_children(ATK_OBJECT(self), before, *self->roots);
+    for (TbNodeAccessible* node : covered) tb_node_accessible_notify_showing(node, FALSE);
   }
+  for (TbNodeAccessible* node : returning) tb_node_accessible_notify_showing(node, TRUE);
+  // What goes with a gone node leaves it too, each said once, as GTK's containers say it of every child.
+  for (TbNodeAccessible* node : gone) tb_node_accessible_release_children(node);
   for (TbNodeAccessible* node : gone) {
     tb_node_accessible_make_defunct(node);
     g_object_unref(node);
