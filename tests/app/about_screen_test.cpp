@@ -297,7 +297,8 @@ TEST_F(AboutScreen, AssistiveTechnologiesReadTheScreenTheLinksAndThePrompt) {
   EXPECT_EQ(prompt.role, tk::SemanticsRole::dialog);
   EXPECT_EQ(prompt.description, "有最新版本 v2.0.0");
   EXPECT_TRUE(prompt.has(TB_SEMANTICS_STATE_MODAL));
-  EXPECT_FALSE(role("返回")) << "the screen below the prompt is hidden";
+  EXPECT_EQ(role("返回"), tk::SemanticsRole::button) << "the screen below the prompt stays listed";
+  EXPECT_EQ(host_->semanticsRoots().back(), prompt.id) << "the prompt comes last, on top";
   ASSERT_EQ(prompt.children.size(), 1u);
   const tk::SemanticsNode& confirm = host_->semanticsNodes().at(prompt.children[0]);
   EXPECT_EQ(confirm.name, "确认升级");

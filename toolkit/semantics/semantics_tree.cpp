@@ -111,19 +111,28 @@ class TreeBuilder {
 SemanticsTree buildSemanticsTree(Element* root, const Element* focused) {
   TreeBuilder builder(focused);
   SemanticsTree tree;
-  std::vector<Element*> scopes = focusScopes(root);
+  const std::vector<Element*> scopes = focusScopes(root);
   if (scopes.empty()) return tree;
-  std::vector<TreeBuilder::Pending> shown;
-  builder.walk(*scopes.back(), shown);
-  TreeBuilder::flatten(shown, tree.roots, tree);
+  std::vector<std::vector<TreeBuilder::Pending>> routes(scopes.size());
+  for (std::size_t i = 0; i < scopes.size(); ++i) builder.walk(*scopes[i], routes[i]);
+  // A modal dialog leaves the screen it stands over in view, as a modal window leaves its parent window:
+  // that screen stays listed, before the dialog. A screen that a page covers is not.
+  auto only_modal = [](const std::vector<TreeBuilder::Pending>& route) {
+    return !route.empty() && std::all_of(route.begin(), route.end(), [](const TreeBuilder::Pending& p) {
+      return p.node.has(TB_SEMANTICS_STATE_MODAL);
+    });
+  };
+  std::size_t lowest_listed = routes.size() - 1;
+  while (lowest_listed > 0 && only_modal(routes[lowest_listed])) --lowest_listed;
+  std::vector<std::uint64_t> top_roots;
+  TreeBuilder::flatten(routes.back(), top_roots, tree);
   tree.shown = tree.nodes.size();
-  scopes.pop_back();
-  for (Element* scope : scopes) {
-    std::vector<TreeBuilder::Pending> beneath;
-    builder.walk(*scope, beneath);
-    std::vector<std::uint64_t> unlisted;
-    TreeBuilder::flatten(beneath, unlisted, tree);
+  for (std::size_t i = 0; i + 1 < routes.size(); ++i) {
+    std::vector<std::uint64_t> route_roots;
+    TreeBuilder::flatten(routes[i], route_roots, tree);
+    if (i >= lowest_listed) tree.roots.insert(tree.roots.end(), route_roots.begin(), route_roots.end());
   }
+  tree.roots.insert(tree.roots.end(), top_roots.begin(), top_roots.end());
   return tree;
 }
 

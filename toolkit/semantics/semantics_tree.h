@@ -26,16 +26,19 @@ struct SemanticsNode {
 };
 
 struct SemanticsTree {
-  // Parents before children, in reading order: first the `shown` nodes of the topmost route, below `roots`,
-  // then those of the routes beneath it.
+  // Parents before children, in reading order: first the `shown` nodes of the topmost route, then those of
+  // the routes beneath it.
   std::vector<SemanticsNode> nodes;
+  // What hangs below the view: the topmost route's nodes, after those of the route a modal dialog on top
+  // stands over.
   std::vector<std::uint64_t> roots;
   std::size_t shown = 0;
 };
 
-// Every route is read, but only the topmost one shows: a modal dialog hides what lies beneath it, as a
-// modal window would, while the controls beneath keep their nodes. The focused node is the one of
-// `focused`, the tap target that has the keyboard focus, whether or not its ring shows.
+// Every route is read, and the controls beneath the topmost one keep their nodes. A page hides the routes
+// beneath it; a modal dialog leaves the route it stands over listed and drawn, as a modal window leaves its
+// parent window, and only the dialog takes input. The focused node is the one of `focused`, the tap target
+// that has the keyboard focus, whether or not its ring shows.
 SemanticsTree buildSemanticsTree(Element* root, const Element* focused);
 
 // The semantics element with `id` in the topmost route, if any.

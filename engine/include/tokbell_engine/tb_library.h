@@ -28,9 +28,9 @@ typedef enum {
 /* A reply to a message; `reply` is NULL (size 0) when no plugin handles the channel. */
 typedef void (*TbReplyFn)(const uint8_t* reply, size_t size, void* user_data);
 
-/* What assistive technologies see of one control. Only the topmost screen hangs below the view: an open
- * dialog hides what lies beneath it, as a modal window would, while the nodes beneath stay, hanging nowhere
- * until they show again. */
+/* What assistive technologies see of one control. The topmost screen hangs below the view, after the screen
+ * an open dialog stands over: a modal window leaves its parent window in view too. A screen that another
+ * covers keeps its nodes, hanging nowhere until it shows again. */
 typedef enum {
   TB_SEMANTICS_ROLE_GROUP, /* holds other nodes and says nothing itself */
   TB_SEMANTICS_ROLE_BUTTON,
@@ -81,7 +81,7 @@ typedef struct {
 /* What changed since the last update. `nodes` holds every node that is new or differs in any field (a parent
  * lists its children again when they change), parents before children; `removed` the ids that are gone. The
  * nodes whose id is listed in `roots` (always the whole list) hang directly below the view; a node that
- * neither they nor their descendants list belongs to a screen beneath and hangs nowhere. A frame that
+ * neither they nor their descendants list belongs to a covered screen and hangs nowhere. A frame that
  * changes nothing sends no update. */
 typedef struct {
   const TbSemanticsNode* nodes;

@@ -9,10 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "tests/plugins/http/scripted_https_server.h"
 #include "tests/shell/support/tokbell_launch.h"
 #include "tests/shell/support/x_connection.h"
 #include "tests/support/display_servers.h"
@@ -45,6 +48,12 @@ AtspiRole roleOf(const Object& object) {
   return atspi_accessible_get_role(object.get(), nullptr);
 }
 
+// The object's identity on the bus: the bridge gives each accessible object a path of its own for its life,
+// so an object made again for the same control has another.
+std::string pathOf(const Object& object) {
+  return ATSPI_OBJECT(object.get())->path;
+}
+
 bool hasState(const Object& object, AtspiStateType state) {
   AtspiStateSet* set = atspi_accessible_get_state_set(object.get());
   const bool has = atspi_state_set_contains(set, state);
@@ -60,6 +69,7 @@ struct Heard {
     Object source;
     int detail1;
     std::string text;
+    Object child;  // the object a children-changed event adds or removes
   };
   std::vector<Event> events;
 
@@ -68,7 +78,10 @@ struct Heard {
     if (G_VALUE_HOLDS_STRING(&event->any_data) && g_value_get_string(&event->any_data))
       text = g_value_get_string(&event->any_data);
     Object source = event->source ? adopt(ATSPI_ACCESSIBLE(g_object_ref(event->source))) : nullptr;
-    static_cast<Heard*>(self)->events.push_back({event->type, source, event->detail1, text});
+    Object child;
+    if (G_VALUE_HOLDS(&event->any_data, ATSPI_TYPE_ACCESSIBLE) && g_value_get_object(&event->any_data))
+      child = adopt(ATSPI_ACCESSIBLE(g_value_dup_object(&event->any_data)));
+    static_cast<Heard*>(self)->events.push_back({event->type, source, event->detail1, text, child});
     g_boxed_free(ATSPI_TYPE_EVENT, event);
   }
   // Both readers walk a copy: a question to the bus inside the walk dispatches the events queued meanwhile,
@@ -80,9 +93,18 @@ struct Heard {
                     "|" + e.text);
     return all;
   }
-  bool contains(const std::string& line) const {
+  bool contains(const std::string& line, std::size_t since = 0) const {
     const auto all = lines();
-    return std::find(all.begin(), all.end(), line) != all.end();
+    return std::find(all.begin() + static_cast<long>(std::min(since, all.size())), all.end(), line) !=
+           all.end();
+  }
+  // How often each object was said to leave (or join) a parent since event `since`, by path.
+  std::map<std::string, int> childrenChanged(const std::string& how, std::size_t since) const {
+    const std::vector<Event> seen = events;
+    std::map<std::string, int> counts;
+    for (std::size_t i = since; i < seen.size(); ++i)
+      if (seen[i].type == "object:children-changed:" + how && seen[i].child) ++counts[pathOf(seen[i].child)];
+    return counts;
   }
   // Whether `text` was announced: a notification took it as its name, then said it was showing.
   bool announced(const std::string& text) const {
@@ -155,10 +177,12 @@ class AccessibilityTest : public ::testing::Test {
     std::ofstream(folder / "preferences.json") << text;
   }
 
-  // Starts the program with the accessibility bridge on and waits until its tree shows the woodblock.
-  void start() {
+  // Starts the program with the accessibility bridge on and waits until its tree shows the woodblock. The
+  // about screen's update check goes to `https_proxy` when one is given.
+  void start(const std::string& https_proxy = {}) {
     Environment environment = x11Environment(home_, session_->xvfb);
     environment.unset("NO_AT_BRIDGE").set("DBUS_SESSION_BUS_ADDRESS", session_->bus->address());
+    if (!https_proxy.empty()) environment.set("https_proxy", https_proxy).set("HTTPS_PROXY", https_proxy);
     app_ = launch(kTokbell, {}, environment, home_, "tokbell");
     ASSERT_TRUE(app_->started()) << app_->startError();
     ASSERT_TRUE(spinUntil([&] { return (application_ = findApplication()) != nullptr || !app_->running(); }))
@@ -347,8 +371,6 @@ TEST_F(AccessibilityTest, ResetAsksInADialogWhoseCancelKeepsTheCount) {
   EXPECT_TRUE(spinUntil([&] { return heard_.contains("object:state-changed:focused|取消|1|"); }));
   EXPECT_FALSE(heard_.contains("object:state-changed:focused|重置|1|"));
   EXPECT_TRUE(find(ATSPI_ROLE_PUSH_BUTTON, "确定"));
-  EXPECT_FALSE(find(ATSPI_ROLE_PUSH_BUTTON, "关于"))
-      << "the screen beneath is hidden while the dialog is open";
 
   act(ATSPI_ROLE_PUSH_BUTTON, "取消");
   ASSERT_TRUE(spinUntil([&] { return find(ATSPI_ROLE_DIALOG, "重置") == nullptr; }));
@@ -468,6 +490,110 @@ TEST_F(AccessibilityTest, TheObjectAtAPointIsTheDeepestControlDrawnThere) {
   g_object_unref(dialog);
   ASSERT_TRUE(inside);
   EXPECT_EQ(nameOf(inside), "取消");
+}
+
+// A reader keeps its place by the objects it holds: the home screen's controls are the same objects, never
+// defunct, after a dialog or the about screen covered them, and only what really goes is said to leave, once.
+TEST_F(AccessibilityTest, TheHomeScreensObjectsOutliveADialogAndTheAboutScreen) {
+  tokbell::testing::StalledProxy proxy(home_.root());
+  start(proxy.url());
+  const std::vector<std::pair<AtspiRole, std::string>> controls{
+      {ATSPI_ROLE_HEADING, "Tokbell"},           {ATSPI_ROLE_LABEL, "当前功德: 0"},
+      {ATSPI_ROLE_PUSH_BUTTON, "木鱼"},          {ATSPI_ROLE_PUSH_BUTTON, "重置功德"},
+      {ATSPI_ROLE_TOGGLE_BUTTON, "自动Tokbell"}, {ATSPI_ROLE_TOGGLE_BUTTON, "声音"},
+      {ATSPI_ROLE_PUSH_BUTTON, "关于"}};
+  ASSERT_TRUE(spinUntil([&] {
+    return std::all_of(controls.begin(), controls.end(),
+                       [&](const auto& c) { return find(c.first, c.second) != nullptr; });
+  })) << describe();
+  std::map<std::string, Object> held;
+  std::map<std::string, std::string> paths;  // of the home screen's controls
+  for (const auto& [role, name] : controls) {
+    held[name] = find(role, name);
+    paths[pathOf(held[name])] = name;
+  }
+  std::set<std::string> at_start;
+  for (const Object& object : all()) at_start.insert(pathOf(object));
+  auto expectHomeBack = [&](const char* after) {
+    for (const auto& [role, name] : controls) {
+      const Object now = find(role, name);
+      ASSERT_TRUE(now) << name << " after " << after << "\n" << describe();
+      EXPECT_EQ(pathOf(now), pathOf(held[name])) << name << " is the same object after " << after;
+      EXPECT_FALSE(hasState(held[name], ATSPI_STATE_DEFUNCT)) << name << " after " << after;
+      EXPECT_TRUE(hasState(held[name], ATSPI_STATE_SHOWING)) << name << " after " << after;
+    }
+  };
+  // What the program lists now and did not at the start, by path.
+  auto newlyListed = [&] {
+    std::map<std::string, std::string> listed;
+    for (const Object& object : all())
+      if (!at_start.count(pathOf(object))) listed[pathOf(object)] = nameOf(object);
+    return listed;
+  };
+
+  // The dialog: as with a modal window of GTK's own, the screen beneath stays as it is, in place and
+  // showing, while the dialog says it is modal and holds the focus.
+  std::size_t since = heard_.events.size();
+  act(ATSPI_ROLE_PUSH_BUTTON, "重置功德");
+  ASSERT_TRUE(spinUntil([&] { return focusedNames() == std::vector<std::string>{"取消"}; })) << describe();
+  // Events come in the order sent: once this one is heard, none sent before it can arrive later.
+  ASSERT_TRUE(spinUntil([&] { return heard_.contains("object:state-changed:focused|取消|1|", since); }));
+  const std::map<std::string, std::string> dialog = newlyListed();
+  EXPECT_EQ(dialog.size(), 3u) << "the dialog and its two buttons: " << ::testing::PrintToString(dialog);
+  EXPECT_TRUE(hasState(find(ATSPI_ROLE_DIALOG, "重置"), ATSPI_STATE_MODAL));
+  for (const auto& [role, name] : controls) {
+    const Object beneath = find(role, name);
+    ASSERT_TRUE(beneath) << name << " is still listed beneath the dialog\n" << describe();
+    EXPECT_EQ(pathOf(beneath), pathOf(held[name])) << name;
+    EXPECT_TRUE(hasState(held[name], ATSPI_STATE_SHOWING)) << name << " is drawn beneath the scrim";
+  }
+  const std::size_t open = heard_.events.size();
+  act(ATSPI_ROLE_PUSH_BUTTON, "取消");
+  ASSERT_TRUE(spinUntil([&] { return heard_.contains("object:state-changed:focused|重置功德|1|", open); }));
+  ASSERT_TRUE(spinUntil([&] { return find(ATSPI_ROLE_DIALOG, "重置") == nullptr; }));
+  expectHomeBack("the dialog");
+  // The focus event follows the removals it came with, so every removal is in by now.
+  std::map<std::string, int> once;
+  for (const auto& [path, name] : dialog) once[path] = 1;
+  EXPECT_EQ(heard_.childrenChanged("remove", since), once) << "each of the dialog's objects leaves once, "
+                                                              "nothing of the home screen";
+
+  // The about screen covers the home screen, as a stack shows one page: the home screen's objects leave the
+  // tree (each said once), stop showing and come back, the same objects, when it closes.
+  since = heard_.events.size();
+  act(ATSPI_ROLE_PUSH_BUTTON, "关于");
+  Object into;  // what takes the focus on the about screen
+  ASSERT_TRUE(spinUntil([&] {
+    for (const Object& object : all())
+      if (roleOf(object) != ATSPI_ROLE_FRAME && hasState(object, ATSPI_STATE_FOCUSED) &&
+          !paths.count(pathOf(object)))
+        into = object;
+    return into != nullptr;
+  })) << "the focus moves into the about screen\n"
+      << describe();
+  ASSERT_TRUE(spinUntil(
+      [&] { return heard_.contains("object:state-changed:focused|" + nameOf(into) + "|1|", since); }));
+  const std::map<std::string, std::string> about = newlyListed();
+  // Everything it opens is a link: the three pages and the fish.
+  for (const char* link : {"隐私政策", "产品官网", "作者官网", "图标来源"})
+    EXPECT_TRUE(find(ATSPI_ROLE_LINK, link)) << link << " is a link\n" << describe();
+  for (const auto& [role, name] : controls) {
+    EXPECT_FALSE(hasState(held[name], ATSPI_STATE_DEFUNCT)) << name << " beneath the about screen";
+    EXPECT_FALSE(hasState(held[name], ATSPI_STATE_SHOWING)) << name << " is covered";
+  }
+  const std::size_t shown = heard_.events.size();
+  act(ATSPI_ROLE_PUSH_BUTTON, "返回");
+  ASSERT_TRUE(spinUntil([&] { return heard_.contains("object:state-changed:focused|关于|1|", shown); }))
+      << describe();
+  ASSERT_TRUE(spinUntil([&] { return find(ATSPI_ROLE_LINK, "隐私政策") == nullptr; }));
+  expectHomeBack("the about screen");
+  std::map<std::string, int> left;
+  for (const auto& [path, name] : about) left[path] = 1;
+  for (const auto& [path, name] : paths) left[path] = 1;
+  EXPECT_EQ(heard_.childrenChanged("remove", since), left)
+      << "each object of the about screen leaves once, and each of the home screen once while covered";
+  for (const auto& [path, name] : paths)
+    EXPECT_EQ(heard_.childrenChanged("add", since)[path], 1) << name << " comes back once";
 }
 
 }  // namespace
