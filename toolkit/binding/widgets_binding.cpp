@@ -125,6 +125,13 @@ std::optional<std::vector<Rect>> WidgetsBinding::prepareFrame(Size size, double 
   const bool resized = size != view_size_ || device_scale != device_scale_;
   view_size_ = size;
   device_scale_ = device_scale;
+  // A frame left open by a throw would turn every later request for one away: the window would freeze.
+  struct CloseOnThrow {
+    FrameScheduler& frames;
+    ~CloseOnThrow() {
+      if (frames.inFrame()) frames.abandonFrame();
+    }
+  } close_on_throw{frames_};
   frames_.beginFrame(frame_time);
   buildPending();
   layoutRoot();
