@@ -126,6 +126,13 @@ std::optional<std::vector<Rect>> WidgetsBinding::prepareFrame(Size size, double 
   view_size_ = size;
   device_scale_ = device_scale;
   uiLoop().runPostedBeforeFrame();
+  // A frame left open by a throw would turn every later request for one away: the window would freeze.
+  struct CloseOnThrow {
+    FrameScheduler& frames;
+    ~CloseOnThrow() {
+      if (frames.inFrame()) frames.abandonFrame();
+    }
+  } close_on_throw{frames_};
   frames_.beginFrame(frame_time);
   buildPending();
   layoutRoot();

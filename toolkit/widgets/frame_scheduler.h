@@ -43,6 +43,9 @@ class FrameScheduler {
   void beginFrame(TimePoint frame_time);
   // Closes the frame; asks for the next one while `more_work` or while listeners are added.
   void endFrame(bool more_work);
+  // Closes a frame that failed part-way, asking for no other: the next change asks again, so a fault that
+  // stays does not fail every frame at the display's rate.
+  void abandonFrame() { in_frame_ = false; }
 
  private:
   std::function<void()> request_frame_;

@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "toolkit/binding/widgets_binding.h"
@@ -30,6 +32,7 @@ class ProbeState : public StateOf<Probe> {
   static inline int created = 0;
   ProbeState() : serial(++created) {}
   WidgetPtr build(BuildContext&) override {
+    if (std::exchange(fail_next, false)) throw std::runtime_error("the build failed");
     ++builds;
     return make<SizedBox>(10, 10);
   }
@@ -38,6 +41,7 @@ class ProbeState : public StateOf<Probe> {
   }
   int serial;
   int builds = 0;
+  bool fail_next = false;  // the next build throws, as a fault in a screen's code would
 };
 
 std::unique_ptr<State> Probe::createState() const {
@@ -120,6 +124,26 @@ TEST_F(ElementTree, StateChangesAreCoalescedIntoOneRebuildInTheNextFrame) {
   EXPECT_FALSE(host.frameRequested());
   host.pump(std::chrono::seconds(10));
   EXPECT_EQ(host.framesDrawn(), frames + 1);
+}
+
+// Checks that a frame whose build throws still ends, so that the engine's fence skips one frame and no more:
+// the failed frame asks for no other by itself, and the next change asks for one and is drawn.
+TEST_F(ElementTree, AFrameThatThrowsEndsAndTheNextChangeIsDrawn) {
+  parent->show({make<Probe>("a")});
+  host.pump(testing::kFrameInterval);
+  auto& probe = stateOf<ProbeState>(host.findType<Probe>().at(0));
+  const int builds = probe.builds;
+
+  probe.fail_next = true;
+  probe.bump();
+  EXPECT_THROW(host.pump(testing::kFrameInterval), std::runtime_error);
+  EXPECT_FALSE(host.frameRequested());
+
+  probe.bump();
+  EXPECT_TRUE(host.frameRequested()) << "the failed frame turned the next change away";
+  host.pump(testing::kFrameInterval);
+  EXPECT_EQ(probe.builds, builds + 1);
+  EXPECT_FALSE(host.frameRequested());
 }
 
 TEST_F(ElementTree, AChildRebuiltByItsParentIsNotBuiltAgainInTheSameFrame) {
