@@ -351,8 +351,12 @@ TEST_P(SoundTest, TheWindowAnswersWhileTheServerHangs) {
     }
   }
   server_->thaw();
+  // What the taps asked for while the server hung plays out first: a knock of theirs among the reference
+  // tones would be taken for one and put the monitor's delay off.
+  monitor_ = std::make_unique<MonitorRecording>(SoundServer::monitorName());
+  const gint64 thawed = g_get_monotonic_time();
+  ASSERT_TRUE(waitUntil([&] { return monitor_->silenceAfter(thawed, 1000ms).has_value(); }));
   recordMonitor();
-  waitFor(500ms);
   EXPECT_LT(onsetAfter(tap()), 1000 * kMs) << "no knock once the server answered again";
   EXPECT_TRUE(app_->running());
 }
