@@ -38,9 +38,11 @@ SemanticsDiff SemanticsOwner::diff(const SemanticsTree& tree) const {
     auto old = sent_.find(node.id);
     const bool is_new = old == sent_.end();
     if (is_new || !(old->second == node)) result.changed.push_back(&node);
-    const bool news =
-        sent_once_ && i < tree.shown && !node.name.empty() && (is_new || old->second.name != node.name);
-    if (news && node.announce == Announce::atOnce) result.announcements.push_back(node.name);
+    const bool news = sent_once_ && !node.name.empty() && (is_new || old->second.name != node.name);
+    if (news && node.announce == Announce::atOnce && i < tree.shown)
+      result.announcements.push_back(node.name);
+    // Whether it shows is asked once it has settled: a change made as the route on top leaves (a dialog's
+    // button that changes the screen beneath and closes the dialog) is news once the screen shows again.
     if (news && node.announce == Announce::onceSettled) result.settling.emplace_back(node.id, node.name);
   }
   for (const auto& [id, node] : sent_)

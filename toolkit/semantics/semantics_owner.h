@@ -18,7 +18,7 @@ namespace tk {
 struct SemanticsDiff {
   std::vector<const SemanticsNode*> changed;  // new or different, parents first
   std::vector<std::uint64_t> removed;
-  // Shown live nodes whose name is new: to be spoken at once, and to be spoken once they settle.
+  // Live nodes whose name is new: shown ones to be spoken at once, and any to be spoken once they settle.
   std::vector<std::string> announcements;
   std::vector<std::pair<std::uint64_t, std::string>> settling;  // by id
   bool roots_changed = false;

@@ -5,11 +5,14 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/shell/support/screen_reader.h"
 #include "tests/shell/support/tokbell_launch.h"
@@ -70,6 +73,35 @@ class ScreenReaderTest : public ::testing::Test {
     return first;
   }
 
+  // Types `keysym` `times` times in a row, waiting for nothing in between.
+  void typeQuickly(unsigned long keysym, int times) {
+    for (int i = 0; i < times; ++i) {
+      x_->key(keysym, true);
+      x_->key(keysym, false);
+    }
+  }
+
+  // The utterances between `from` and `to` that contain `text`.
+  std::vector<std::string> saidContaining(const std::string& text, std::size_t from, std::size_t to) {
+    std::vector<std::string> found;
+    const auto& said = session_.spoken();
+    for (std::size_t i = from; i < std::min(to, said.size()); ++i)
+      if (said[i].find(text) != std::string::npos) found.push_back(said[i]);
+    return found;
+  }
+
+  void writePreferences(const std::string& text) {
+    const auto folder = session_.home().dataHome() / "com.quorrel.tokbell";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "preferences.json") << text;
+  }
+
+  // How often the woodblock has finished a bounce.
+  long bouncesEnded() const {
+    const auto lines = app_->outputLines();
+    return std::count(lines.begin(), lines.end(), "触发了。。。。");
+  }
+
   ScreenReaderSession session_;
   std::unique_ptr<XConnection> x_;
   std::unique_ptr<ChildProcess> app_;
@@ -91,6 +123,72 @@ TEST_F(ScreenReaderTest, TogglesAreSaidWithTheirTrueStateEveryTime) {
   ASSERT_TRUE(press(XK_Tab, {"声音 toggle button pressed."}));
   ASSERT_TRUE(press(XK_space, {"not pressed"}));
   ASSERT_TRUE(press(XK_space, {"pressed"}));
+}
+
+// Checks that the window names its focused control as plain GTK does, at start and whenever the window is
+// focused again, and never the bare panel that holds the controls.
+TEST_F(ScreenReaderTest, TheFocusedControlIsNamedAtStartAndWhenTheWindowIsFocusedAgain) {
+  ASSERT_TRUE(start({"Tokbell frame.", "木鱼 push button."}));
+  typeQuickly(XK_Tab, 1);  // shows the ring
+  const auto moved = press(XK_Tab, {"重置功德 push button."});
+  ASSERT_TRUE(moved);
+
+  // Another program's window takes the focus, then Alt+Tab comes back.
+  XConnection other(session_.xvfb().display());
+  const Window elsewhere = other.openWindow("another program");
+  ASSERT_TRUE(waitUntil([&] {
+    const auto active = x_->longProperty(x_->root(), "_NET_ACTIVE_WINDOW");
+    return active && !active->empty() && static_cast<Window>(active->front()) == elsewhere;
+  })) << "the other window never took the focus";
+  const auto back = press(XK_Tab, {"Tokbell frame.", "重置功德 push button."}, XK_Alt_L);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(saidContaining("panel", 0, session_.spoken().size()), std::vector<std::string>{})
+      << session_.spokenSince(0);
+}
+
+// Checks that a tap speaks the new count once it stands, a quick burst of taps only the last one, and that
+// the count as loaded at start is not spoken.
+TEST_F(ScreenReaderTest, TapsSpeakTheCountTheyLeaveOnceItStands) {
+  writePreferences(R"({"tokbell.credit":5})");
+  ASSERT_TRUE(start({"Tokbell frame.", "木鱼 push button."}));
+  const auto tapped = press(XK_space, {"当前功德: 6."});
+  ASSERT_TRUE(tapped);
+  typeQuickly(XK_space, 3);
+  const auto burst = expectSaid(*tapped + 1, {"当前功德: 9."});
+  ASSERT_TRUE(burst);
+  typeQuickly(XK_Tab, 1);
+  const auto moved = press(XK_Tab, {"重置功德 push button."});
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(saidContaining("当前功德", 0, *moved), (std::vector<std::string>{"当前功德: 6.", "当前功德: 9."}))
+      << session_.spokenSince(0);
+}
+
+// Checks that auto-tap says its true state and both of its messages, and that its ticks, which count and
+// bounce every two seconds, do not speak over everything else.
+TEST_F(ScreenReaderTest, AutoTapSaysItsStateAndItsMessagesButNotItsTicks) {
+  ASSERT_TRUE(start({"Tokbell frame.", "木鱼 push button."}));
+  typeQuickly(XK_Tab, 1);
+  ASSERT_TRUE(press(XK_Tab, {"重置功德 push button."}));
+  ASSERT_TRUE(press(XK_Tab, {"自动Tokbell toggle button not pressed."}));
+  const auto on = press(XK_space, {"pressed", "已开启自动Tokbell."});
+  ASSERT_TRUE(on);
+  ASSERT_TRUE(app_->waitWhileRunning([&] { return bouncesEnded() >= 2; })) << "auto-tap never ticked twice";
+  ASSERT_TRUE(press(XK_space, {"not pressed", "已关闭自动Tokbell."}));
+  const auto moved = press(XK_Tab, {"声音 toggle button pressed."});
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(saidContaining("当前功德", *on, *moved), std::vector<std::string>{}) << session_.spokenSince(*on);
+}
+
+// Checks that the reset dialog is said with its title, question and focused button, and that a confirmed
+// reset speaks its result before the focus is back on the reset button.
+TEST_F(ScreenReaderTest, AConfirmedResetSpeaksTheCountItLeaves) {
+  writePreferences(R"({"tokbell.credit":5})");
+  ASSERT_TRUE(start({"Tokbell frame.", "木鱼 push button."}));
+  typeQuickly(XK_Tab, 1);
+  ASSERT_TRUE(press(XK_Tab, {"重置功德 push button."}));
+  ASSERT_TRUE(press(XK_space, {"重置 dialog 您确定要重置功德吗?", "取消 push button."}));
+  ASSERT_TRUE(press(XK_Tab, {"确定 push button."}));
+  ASSERT_TRUE(press(XK_space, {"重置功德 push button.", "当前功德: 0."}));
 }
 
 }  // namespace

@@ -157,6 +157,18 @@ std::optional<std::pair<int, int>> XConnection::minimumSize(Window window) {
   return std::pair{hints.min_width, hints.min_height};
 }
 
+Window XConnection::openWindow(const std::string& title) {
+  const Window window = XCreateSimpleWindow(display_, root(), 0, 0, 200, 100, 0, 0, 0xFFFFFF);
+  XStoreName(display_, window, title.c_str());
+  XWMHints hints{};
+  hints.flags = InputHint;
+  hints.input = True;
+  XSetWMHints(display_, window, &hints);
+  XMapWindow(display_, window);
+  XSync(display_, False);
+  return window;
+}
+
 void XConnection::askToClose(Window window) {
   XEvent event{};
   event.xclient.type = ClientMessage;

@@ -61,6 +61,8 @@ class XConnection {
   CursorImage cursorImage();
   // The window's minimum size hint (WM_NORMAL_HINTS), if it sets one.
   std::optional<std::pair<int, int>> minimumSize(Window window);
+  // Maps a small top-level window titled `title`, as another program's would be; it goes with the connection.
+  Window openWindow(const std::string& title);
   // What a window manager sends when the user closes a window: WM_DELETE_WINDOW.
   void askToClose(Window window);
   // Whether the window's program answers a window manager's ping (_NET_WM_PING) within `limit`: how a
