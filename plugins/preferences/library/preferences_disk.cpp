@@ -21,6 +21,8 @@
 #include <thread>
 #include <utility>
 
+#include "plugins/preferences/library/link_chain.h"
+
 namespace tokbell {
 
 namespace fs = std::filesystem;
@@ -78,21 +80,6 @@ class DirectoryLock {
   FileDescriptor fd_;  // closing it releases the lock
   bool held_by_other_ = false;
 };
-
-// The file a rewrite replaces: a symbolic link's final target, so the link survives, also one that names
-// a file not made yet. Followed link by link: resolving the whole path stops short at a missing target.
-fs::path linkTarget(const fs::path& file) {
-  fs::path path = file;
-  // As many links as the kernel follows before it gives up on a loop.
-  for (int links = 0; links < 40; ++links) {
-    std::error_code error;
-    if (!fs::is_symlink(fs::symlink_status(path, error))) return path;
-    const fs::path next = fs::read_symlink(path, error);
-    if (error) return file;
-    path = next.is_absolute() ? next : path.parent_path() / next;
-  }
-  return file;
-}
 
 PreferencesDisk::Stamp stampOf(const struct stat& status) {
   return {status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
