@@ -70,24 +70,26 @@ void HomePageState::setUp() {
   mantraPlayer_.setSource(kMantraSound).reportFailure("load the chant");
   mantraPlayer_.setReleaseMode(ReleaseMode::loop).reportFailure("loop the chant");
   loadCredit();
-  SoundData::load().onValue("load the sound switch",
-                            [this](bool value) { setState([&] { soundOn_ = value; }); });
+  SoundData::load().onValue("load the sound switch", soundLoads_.unlessSetSince<bool>([this](bool value) {
+    setState([&] { soundOn_ = value; });
+  }));
   creditWatch_ = CreditData::watch([this] { loadCredit(); });
   soundWatch_ = SoundData::watch([this] { takeInSoundSwitch(); });
 }
 
 void HomePageState::loadCredit() {
   CreditData::load().onValue("load the merit count",
-                             [this](std::int64_t value) { setState([&] { credit_ = value; }); });
+                             creditLoads_.unlessSetSince<std::int64_t>(
+                                 [this](std::int64_t value) { setState([&] { credit_ = value; }); }));
 }
 
 void HomePageState::takeInSoundSwitch() {
-  SoundData::load().onValue("load the sound switch", [this](bool value) {
+  SoundData::load().onValue("load the sound switch", soundLoads_.unlessSetSince<bool>([this](bool value) {
     const bool silenced = soundOn_ && !value;
     setState([&] { soundOn_ = value; });
     // Switched off in another window: what plays here stops as it would for the switch here.
     if (silenced) stop();
-  });
+  }));
 }
 
 void HomePageState::add() {
@@ -109,6 +111,7 @@ void HomePageState::stop() {
 }
 
 void HomePageState::toggleSound() {
+  soundLoads_.setHere();
   setState([&] { soundOn_ = !soundOn_; });
   SoundData::set(soundOn_).reportFailure("store the sound switch");
   if (!soundOn_) stop();
@@ -148,6 +151,7 @@ void HomePageState::showResetDialog() {
 void HomePageState::resetCredit() {
   CreditData::remove().reportFailure("reset the merit count");
   countIsNews_ = true;
+  creditLoads_.setHere();
   setState([&] { credit_ = 0; });
   tk::Navigator::of(context()).pop();
 }

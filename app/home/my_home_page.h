@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/home/stale_loads.h"
 #include "app/home/woodblock_bounce.h"
 #include "plugins/audio/library/audio_player.h"
 #include "plugins/preferences/library/preference_watch.h"
@@ -67,6 +68,9 @@ class HomePageState : public tk::StateOf<MyHomePage> {
   // A new count is told to a screen reader after the user's own tap or a reset, not as it loads at start;
   // auto-tap's ticks would speak it every two seconds over everything else.
   bool countIsNews_ = false;
+  // A reset and the sound button set what is shown before the store has the change.
+  StaleLoads creditLoads_;
+  StaleLoads soundLoads_;
 
   void loadCredit();
   void takeInSoundSwitch();

@@ -1,10 +1,15 @@
 // The tap controller against real preference files and the real library half of the audio facility.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/data/credit_data.h"
+#include "app/data/sound_data.h"
 #include "tests/app/app_fixture.h"
 #include "toolkit/material/scaffold_messenger.h"
 
@@ -185,6 +190,74 @@ TEST_F(TapController, ResetDuringAutoTapClearsTheCountButNothingElse) {
   EXPECT_TRUE(home().mantraPlaying());
   host_->pump(seconds(2));
   EXPECT_EQ(meritText(), "当前功德: 1") << "the next tick counts from zero";
+}
+
+// Checks that a confirmed reset still shows 0 when a tick's load of the count, started just before it,
+// ends after it, and that the next tick counts from zero.
+TEST_F(TapController, ATickJustBeforeAConfirmedResetDoesNotBringTheOldCountBack) {
+  writePreferences(R"({"tokbell.credit":7})");
+  start();
+  home().showResetDialog();
+  host_->pump(kFrameInterval);
+  // In one turn of the loop, as a tick and the click on "确定" after it can be.
+  home().autoTapTick();
+  home().resetCredit();
+  host_->pump(kFrameInterval);
+  host_->settle();
+  EXPECT_EQ(meritText(), "当前功德: 0");
+  EXPECT_EQ(storedPreferences(), nlohmann::json::object());
+  home().autoTapTick();
+  host_->pump(kFrameInterval);
+  EXPECT_EQ(meritText(), "当前功德: 1");
+}
+
+// Checks, for what the screen sets itself ahead of the store, that a load of another window's change that
+// is under way then does not undo it when it ends: the screen and the file agree. The test's own watch,
+// told after the screen's, acts while the screen's load is under way.
+TEST_F(TapController, AnotherWindowsChangeReadAsTheUserActsDoesNotUndoTheAct) {
+  struct Case {
+    const char* name;
+    bool in_the_reset_dialog;
+    const char* other_window_stores;
+    std::function<PreferenceWatch(std::function<void()>)> watch;
+    std::function<void()> act;
+    const char* merit;
+    bool sound_on;
+    nlohmann::json stored;
+  };
+  const Case cases[] = {
+      {"a reset confirmed as another window's tap is read", true, R"({"tokbell.credit":8})",
+       CreditData::watch, [this] { home().resetCredit(); }, "当前功德: 0", true, nlohmann::json::object()},
+      {"sound switched off and on again as another window's switch is read", false,
+       R"({"tokbell.credit":7,"tokbell.sound":false})", SoundData::watch,
+       [this] {
+         home().toggleSound();
+         home().toggleSound();
+       },
+       "当前功德: 7", true, nlohmann::json{{"tokbell.credit", 7}, {"tokbell.sound", true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writePreferences(R"({"tokbell.credit":7})");
+    restart();
+    if (c.in_the_reset_dialog) {
+      home().showResetDialog();
+      host_->pump(kFrameInterval);
+    }
+    bool acted = false;
+    const PreferenceWatch hook = c.watch([&] {
+      c.act();
+      acted = true;
+    });
+    const std::filesystem::path partial = preferencesFile().parent_path() / "other-window.partial";
+    std::ofstream(partial) << c.other_window_stores;
+    std::filesystem::rename(partial, preferencesFile());
+    runUntil([&] { return acted; });
+    host_->settle();
+    EXPECT_EQ(meritText(), c.merit);
+    EXPECT_EQ(home().soundOn(), c.sound_on);
+    EXPECT_EQ(storedPreferences(), c.stored);
+  }
 }
 
 TEST_F(TapController, TicksGoOnWhileTheAboutScreenIsOpen) {

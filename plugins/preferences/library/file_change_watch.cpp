@@ -1,4 +1,5 @@
-// inotify on the file's directory and an eventfd to stop, both polled by the watch's thread.
+// inotify on the directories the file is reached through and an eventfd to stop, both polled by the
+// watch's thread.
 #include "plugins/preferences/library/file_change_watch.h"
 
 #include <poll.h>
@@ -11,15 +12,25 @@
 #include <cstring>
 #include <utility>
 
+#include "plugins/preferences/library/link_chain.h"
+
 namespace tokbell {
 
+namespace {
+
+// A rewrite closes a written file or renames one over the name; a link is made anew or renamed over.
+constexpr std::uint32_t kChanges = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE;
+
+}  // namespace
+
 FileChangeWatch::FileChangeWatch(const std::filesystem::path& file, std::function<void()> changed)
-    : inotify_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)), stop_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-  if (inotify_ < 0 || stop_ < 0 ||
-      ::inotify_add_watch(inotify_, file.parent_path().c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0)
-    return;
-  thread_ = std::thread(
-      [this, name = file.filename().string(), changed = std::move(changed)] { watch(name, changed); });
+    : file_(file),
+      inotify_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)),
+      stop_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  if (inotify_ < 0 || stop_ < 0) return;
+  follow();
+  if (names_.empty()) return;
+  thread_ = std::thread([this, changed = std::move(changed)] { watch(changed); });
 }
 
 FileChangeWatch::~FileChangeWatch() {
@@ -32,7 +43,21 @@ FileChangeWatch::~FileChangeWatch() {
   if (stop_ >= 0) ::close(stop_);
 }
 
-void FileChangeWatch::watch(const std::string& name, const std::function<void()>& changed) {
+void FileChangeWatch::follow() {
+  std::map<int, std::set<std::string>> names;
+  for (const std::filesystem::path& path : linkChain(file_)) {
+    const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : ".";
+    // A directory watched already keeps its descriptor.
+    const int descriptor = ::inotify_add_watch(inotify_, directory.c_str(), kChanges);
+    if (descriptor >= 0) names[descriptor].insert(path.filename().string());
+  }
+  // Added first and dropped after, so no change between the two goes unheard.
+  for (const auto& [descriptor, unused] : names_)
+    if (!names.contains(descriptor)) ::inotify_rm_watch(inotify_, descriptor);
+  names_ = std::move(names);
+}
+
+void FileChangeWatch::watch(const std::function<void()>& changed) {
   alignas(inotify_event) char buffer[4096];
   pollfd watched[2] = {{inotify_, POLLIN, 0}, {stop_, POLLIN, 0}};
   for (;;) {
@@ -47,12 +72,20 @@ void FileChangeWatch::watch(const std::string& name, const std::function<void()>
       if (got <= 0) break;
       for (ssize_t offset = 0; offset < got;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-        if ((event->mask & IN_Q_OVERFLOW) || (event->len > 0 && name == event->name)) ours = true;
+        if (event->mask & IN_Q_OVERFLOW) {
+          ours = true;
+        } else if (event->len > 0) {
+          const auto names = names_.find(event->wd);
+          if (names != names_.end() && names->second.contains(event->name)) ours = true;
+        }
         offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       }
     }
+    if (!ours) continue;
+    // A link may point elsewhere now: its new target is watched before the reader looks at it.
+    follow();
     // One call for a burst of events: the reader looks at the file as it is by then.
-    if (ours) changed();
+    changed();
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -11,8 +13,10 @@ namespace tokbell {
 
 class FileChangeWatch {
  public:
-  // Watches the directory of `file`, since a rewrite by rename gives the file a new inode. `changed` runs
-  // on the watch's thread after each write or rename that ends on `file`, our own included.
+  // Watches the directory of `file`, since a rewrite by rename gives the file a new inode, and, when `file`
+  // is a symbolic link, the directory of each link on the way and of its target, where the rewrites land.
+  // `changed` runs on the watch's thread after each write or rename that ends on one of them, our own
+  // included; a link made to point elsewhere is followed from then on.
   FileChangeWatch(const std::filesystem::path& file, std::function<void()> changed);
   FileChangeWatch(const FileChangeWatch&) = delete;
   FileChangeWatch& operator=(const FileChangeWatch&) = delete;
@@ -20,10 +24,15 @@ class FileChangeWatch {
   ~FileChangeWatch();
 
  private:
-  void watch(const std::string& name, const std::function<void()>& changed);
+  // Watches the directories of the paths `file` is reached through now, and no others.
+  void follow();
+  void watch(const std::function<void()>& changed);
 
+  std::filesystem::path file_;
   int inotify_ = -1;
   int stop_ = -1;
+  // The names heard of in each watched directory; on the watch's thread once it runs.
+  std::map<int, std::set<std::string>> names_;
   std::thread thread_;
 };
 

@@ -21,6 +21,8 @@
 #include <thread>
 #include <utility>
 
+#include "plugins/preferences/library/link_chain.h"
+
 namespace tokbell {
 
 namespace fs = std::filesystem;
@@ -79,21 +81,6 @@ class DirectoryLock {
   bool held_by_other_ = false;
 };
 
-// The file a rewrite replaces: a symbolic link's final target, so the link survives, also one that names
-// a file not made yet. Followed link by link: resolving the whole path stops short at a missing target.
-fs::path linkTarget(const fs::path& file) {
-  fs::path path = file;
-  // As many links as the kernel follows before it gives up on a loop.
-  for (int links = 0; links < 40; ++links) {
-    std::error_code error;
-    if (!fs::is_symlink(fs::symlink_status(path, error))) return path;
-    const fs::path next = fs::read_symlink(path, error);
-    if (error) return file;
-    path = next.is_absolute() ? next : path.parent_path() / next;
-  }
-  return file;
-}
-
 PreferencesDisk::Stamp stampOf(const struct stat& status) {
   return {status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
 }
@@ -135,8 +122,10 @@ tk::Result<void> readAll(int fd, const fs::path& file, off_t size_hint, std::str
   }
 }
 
-// The pieces one after another from `offset` on, in as few calls as the kernel takes.
-bool writeAll(int fd, const std::vector<std::string_view>& pieces, off_t offset) {
+// The pieces one after another into `file` from `offset` on, in as few calls as the kernel takes. A regular
+// file takes as many bytes as it has room for, so a call that takes none, with no error, means no room.
+tk::Result<void> writeAll(int fd, const std::vector<std::string_view>& pieces, off_t offset,
+                          const fs::path& file) {
   std::vector<iovec> vectors;
   vectors.reserve(pieces.size());
   for (const std::string_view piece : pieces)
@@ -145,7 +134,10 @@ bool writeAll(int fd, const std::vector<std::string_view>& pieces, off_t offset)
     const int count = static_cast<int>(std::min<std::size_t>(vectors.size() - first, IOV_MAX));
     const ssize_t written = ::pwritev(fd, &vectors[first], count, offset);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
+    if (written < 0) return systemError("cannot write", file, errno);
+    // Not an error to the kernel, so errno still holds whatever an earlier call left.
+    if (written == 0)
+      return tk::Error{"cannot write " + file.string() + ": no room left, not one byte was taken"};
     offset += written;
     for (auto left = static_cast<std::size_t>(written); left > 0;) {
       iovec& vector = vectors[first];
@@ -156,7 +148,13 @@ bool writeAll(int fd, const std::vector<std::string_view>& pieces, off_t offset)
       if (vector.iov_len == 0) ++first;
     }
   }
-  return true;
+  return tk::Unit{};
+}
+
+// What was written into `file` through `fd`, on the disk.
+tk::Result<void> flush(int fd, const fs::path& file) {
+  if (::fsync(fd) != 0) return systemError("cannot write", file, errno);
+  return tk::Unit{};
 }
 
 // Opened without blocking (a FIFO in its place would block forever) and only when it is a regular file.
@@ -238,17 +236,22 @@ tk::Result<void> rewriteInPlace(int fd, const FileImage& image, off_t old_size, 
   };
   std::vector<std::string_view> pieces = image.pieces();
   const auto size = static_cast<off_t>(image.size());
-  if (size > old_size && (!writeAll(fd, spaces(size - old_size), old_size) || ::fsync(fd) != 0)) {
-    const int error_number = errno;
-    [[maybe_unused]] const int ignored = ::ftruncate(fd, old_size);
-    return systemError("cannot write", target, error_number);
+  if (size > old_size) {
+    tk::Result<void> grown = writeAll(fd, spaces(size - old_size), old_size, target);
+    if (grown.ok()) grown = flush(fd, target);
+    if (!grown.ok()) {
+      [[maybe_unused]] const int ignored = ::ftruncate(fd, old_size);
+      return grown;
+    }
   }
   const std::vector<std::string_view> padding = spaces(old_size - size);
   pieces.insert(pieces.end(), padding.begin(), padding.end());
-  if (!writeAll(fd, pieces, 0) || ::fsync(fd) != 0) return systemError("cannot write", target, errno);
-  if (size < old_size && (::ftruncate(fd, size) != 0 || ::fsync(fd) != 0))
-    return systemError("cannot write", target, errno);
-  return tk::Unit{};
+  tk::Result<void> written = writeAll(fd, pieces, 0, target);
+  if (written.ok()) written = flush(fd, target);
+  if (!written.ok()) return written;
+  if (size >= old_size) return tk::Unit{};
+  if (::ftruncate(fd, size) != 0) return systemError("cannot write", target, errno);
+  return flush(fd, target);
 }
 
 enum class Replaced { done, needsInPlace };
@@ -277,8 +280,10 @@ tk::Result<Replaced> replaceByRename(const fs::path& target, const FileImage& im
       return giveUp(Replaced::needsInPlace);
     if (::fchmod(fd.get(), existing->st_mode & 07777) != 0) return giveUp(Replaced::needsInPlace);
   }
-  if (!writeAll(fd.get(), image.pieces(), 0) || ::fsync(fd.get()) != 0 || !fd.close())
-    return giveUp(systemError("cannot write", target, errno));
+  tk::Result<void> written = writeAll(fd.get(), image.pieces(), 0, target);
+  if (written.ok()) written = flush(fd.get(), target);
+  if (written.ok() && !fd.close()) written = systemError("cannot write", target, errno);
+  if (!written.ok()) return giveUp(written.error());
   if (::rename(temporary.c_str(), target.c_str()) != 0)
     return giveUp(systemError("cannot replace", target, errno));
   syncDirectory(target.parent_path());

@@ -9,6 +9,7 @@
 #include "plugins/preferences/library/preferences_file.h"
 #include "tests/plugins/preferences/fixture/data_home_fixture.h"
 #include "tests/plugins/preferences/fixture/driver_process.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
 
 namespace tokbell {
@@ -77,6 +78,28 @@ TEST_F(TwoWindows, TheNextTapShowsTheMeritsTheOtherWindowStored) {
   EXPECT_TRUE(tbtest::waitUntil([&] { return second.ask("show") == "credit 0 sound false"; }));
   EXPECT_EQ(second.ask("tap"), "credit 1");
   EXPECT_EQ(stored(), R"({"tokbell.sound":false,"tokbell.credit":1})");
+  EXPECT_TRUE(first.takeDiagnostics().empty());
+  EXPECT_TRUE(second.takeDiagnostics().empty());
+}
+
+// Checks, with the preferences file a link to a file kept elsewhere (a user's dotfiles), that each window's
+// count takes in the other's taps, which land at the link's target, without a tap of its own.
+TEST_F(TwoWindows, EachWindowHearsTheOtherThroughALinkToThePreferences) {
+  const fs::path target = root() / "dotfiles" / "tokbell.json";
+  fs::create_directories(target.parent_path());
+  fs::create_directories(dataHome() / DRIVER_EXECUTABLE_NAME);
+  std::ofstream(target) << R"({"tokbell.credit":2})";
+  fs::create_symlink(target, dataHome() / DRIVER_EXECUTABLE_NAME / kPreferencesFileName);
+  testing::DriverProcess first;
+  testing::DriverProcess second;
+  EXPECT_EQ(first.answer(), "loaded credit 2");
+  EXPECT_EQ(second.answer(), "loaded credit 2");
+  EXPECT_EQ(first.ask("taps 3"), "credit 5");
+  EXPECT_TRUE(tbtest::waitUntil([&] { return second.ask("show") == "credit 5 sound true"; }));
+  EXPECT_EQ(second.ask("sound off"), "sound done");
+  EXPECT_TRUE(tbtest::waitUntil([&] { return first.ask("show") == "credit 5 sound false"; }));
+  EXPECT_EQ(tbtest::readFile(target), R"({"tokbell.credit":5,"tokbell.sound":false})");
+  EXPECT_TRUE(fs::is_symlink(dataHome() / DRIVER_EXECUTABLE_NAME / kPreferencesFileName));
   EXPECT_TRUE(first.takeDiagnostics().empty());
   EXPECT_TRUE(second.takeDiagnostics().empty());
 }

@@ -10,6 +10,7 @@
 #include "app/data/credit_data.h"
 #include "app/data/sound_data.h"
 #include "tests/plugins/preferences/fixture/data_home_fixture.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
 
 namespace tokbell {
@@ -26,13 +27,14 @@ class ForeignChange : public testing::DataHomeFixture {
     sound_watch_ = SoundData::watch([this] { heard_.push_back("sound"); });
   }
 
-  // A rewrite as another window makes it: under the lock, a new file renamed over the old one.
-  void storeAsAnotherWindow(const std::string& bytes) {
+  // A rewrite as another window makes it: under the lock, a new file beside `file` renamed over it.
+  void storeAsAnotherWindow(const std::string& bytes, const fs::path& file) {
     const OtherInstancesLock lock(appDir());
-    const fs::path temporary = appDir() / "other-window.partial";
+    const fs::path temporary = file.parent_path() / "other-window.partial";
     std::ofstream(temporary, std::ios::binary) << bytes;
-    fs::rename(temporary, preferencesFile());
+    fs::rename(temporary, file);
   }
+  void storeAsAnotherWindow(const std::string& bytes) { storeAsAnotherWindow(bytes, preferencesFile()); }
 
   // Runs what reaches the loop, as the UI thread would, until `condition` holds.
   template <class Condition>
@@ -120,6 +122,59 @@ TEST_F(ForeignChange, WhatARewriteFindsStoredIsToldToo) {
   EXPECT_EQ(shown(), "12 false");
   std::sort(heard_.begin(), heard_.end());
   EXPECT_EQ(heard_, (std::vector<std::string>{"credit", "sound"}));
+}
+
+// Checks, with the preferences file a relative link into a folder of the user's own, that another window's
+// rewrite of the link's target is heard, and that after the link is made to point elsewhere (renamed over,
+// or removed and made again) the new target's content is taken in, its rewrites are heard and this window's
+// own change lands there, the link kept.
+TEST_F(ForeignChange, RewritesWhereALinkPointsAreHeardAlsoAfterItPointsElsewhere) {
+  const fs::path dotfiles = root() / "dotfiles";
+  fs::create_directories(dotfiles);
+  fs::create_directories(appDir());
+  std::ofstream(dotfiles / "first.json") << R"({"tokbell.credit":5})";
+  fs::create_symlink(fs::path("../..") / "dotfiles" / "first.json", preferencesFile());
+  ASSERT_EQ(shown(), "5 true");
+  watchBoth();
+  const auto hearsCredit = [&](const std::string& expected_shown) {
+    ASSERT_TRUE(runUntil([&] { return !heard_.empty(); }));
+    loop_.runPending();
+    EXPECT_EQ(heard_, std::vector<std::string>{"credit"});
+    EXPECT_EQ(shown(), expected_shown);
+    heard_.clear();
+  };
+  storeAsAnotherWindow(R"({"tokbell.credit":6})", dotfiles / "first.json");
+  hearsCredit("6 true");
+
+  struct Case {
+    const char* name;
+    const char* target;
+    bool renamed_over;
+  };
+  const Case cases[] = {{"a new link renamed over it", "second.json", true},
+                        {"removed and made again", "third.json", false}};
+  std::int64_t credit = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path target = dotfiles / c.target;
+    std::ofstream(target) << R"({"tokbell.credit":)" << credit << "}";
+    if (c.renamed_over) {
+      fs::create_symlink(target, appDir() / "link.partial");
+      fs::rename(appDir() / "link.partial", preferencesFile());
+    } else {
+      fs::remove(preferencesFile());
+      fs::create_symlink(target, preferencesFile());
+    }
+    hearsCredit(std::to_string(credit) + " true");
+    storeAsAnotherWindow(R"({"tokbell.credit":)" + std::to_string(credit + 1) + "}", target);
+    hearsCredit(std::to_string(credit + 1) + " true");
+
+    CreditData::add();
+    loop_.runPending();
+    EXPECT_EQ(tbtest::readFile(target), R"({"tokbell.credit":)" + std::to_string(credit + 2) + "}");
+    EXPECT_TRUE(fs::is_symlink(preferencesFile()));
+    credit += 10;
+  }
 }
 
 // Checks that a watch that went is never called, also when it goes between the change and its call, and
