@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -153,7 +155,24 @@ TEST_F(ScreenReaderTest, TheFocusedControlIsNamedAtStartAndWhenTheWindowIsFocuse
     const auto active = x_->longProperty(x_->root(), "_NET_ACTIVE_WINDOW");
     return active && !active->empty() && static_cast<Window>(active->front()) == elsewhere;
   })) << "the other window never took the focus";
-  const auto back = press(XK_Tab, {"Tokbell frame.", "重置功德 push button."}, XK_Alt_L);
+  // Under load the window manager can miss a quick Alt+Tab, as a user's hurried one: press it again until
+  // the focus has left the other window, then hear what coming back said.
+  const std::size_t before_back = session_.spoken().size();
+  const auto left_elsewhere = [&] {
+    const auto active = x_->longProperty(x_->root(), "_NET_ACTIVE_WINDOW");
+    return active && !active->empty() && static_cast<Window>(active->front()) != elsewhere;
+  };
+  for (int attempt = 0; attempt < 10 && !left_elsewhere(); ++attempt) {
+    x_->key(XK_Alt_L, true);
+    x_->key(XK_Tab, true);
+    x_->key(XK_Tab, false);
+    x_->key(XK_Alt_L, false);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!left_elsewhere() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(left_elsewhere()) << "Alt+Tab never took the focus back";
+  const auto back = expectSaid(before_back, {"Tokbell frame.", "重置功德 push button."});
   ASSERT_TRUE(back);
   EXPECT_EQ(saidContaining("panel", 0, session_.spoken().size()), std::vector<std::string>{})
       << session_.spokenSince(0);
